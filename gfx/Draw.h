@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "Region.h"
+
+namespace gfx {
+
+// Draws `src` unscaled at (0, 0) of `dst`, but only through `clip`.
+void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip);
+
+// Copies the source area at (sx, sy) with extents (sw, sh) of `src` into the
+// target area at (dx, dy) with extents (dw, dh) of `dst`, nearest neighbour.
+// A negative extent runs leftwards (upwards) from its origin and covers the
+// pixels origin + extent + 1 .. origin; when the signs of the two extents
+// differ the copy is mirrored. Pixels outside either bitmap are skipped.
+void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src,
+                 int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+
+// The same with rectangles: width and height are right - left and
+// bottom - top, so a rectangle with right < left has a negative extent.
+inline void stretchCopy(Bitmap& dst, const Rect& d, const Bitmap& src, const Rect& s)
+{
+    stretchCopy(dst, d.left, d.top, d.width(), d.height(), src, s.left, s.top, s.width(),
+                s.height());
+}
+
+} // namespace gfx

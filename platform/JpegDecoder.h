@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gfx/Bitmap.h"
+#include "gfx/Result.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Decodes a JPEG straight to 24-bit BGR. Every libjpeg warning counts as an
+// error, so a truncated or damaged file is refused rather than shown grey.
+// `name` is used in the error texts.
+gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name);
+
+bool looksLikeJpeg(std::span<const uint8_t> data);
+
+} // namespace platform

@@ -1,0 +1,178 @@
+#include "gfx/MulDiv.h"
+#include "gfx/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using gfx::half;
+using gfx::MulDiv;
+using gfx::Point;
+using gfx::Rect;
+using gfx::Region;
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroAndRefusesZeroDivisor)
+{
+    struct Case {
+        int32_t m, n, d, expected;
+    } cases[] = {
+        { 800, 50, 100, 400 }, { 600, 4, 100, 24 },   { 800, 99, 100, 792 },
+        { 3, 1, 2, 2 },        { -3, 1, 2, -2 },      { 3, -1, 2, -2 },
+        { 5, 1, -2, -3 },      { 1, 1, 3, 0 },        { 2, 1, 3, 1 },
+        { 800, 4, 90, 36 },    { 800, 20, 90, 178 },  { 7, 0, 0, -1 },
+        { 0, 0, 0, -1 },       { 2000000000, 2, 1, -1 }, { 65536, 65536, 65536, 65536 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.m, c.n, c.d), c.expected) << c.m << "*" << c.n << "/" << c.d;
+}
+
+TEST(MulDiv, HalfTruncatesTowardZero)
+{
+    EXPECT_EQ(half(-399), -199);
+    EXPECT_EQ(half(399), 199);
+    EXPECT_EQ(half(-392 * 2 - 1), -392);
+}
+
+namespace {
+
+// Reference answers for region operations: one pixel at a time.
+struct Oracle {
+    Rect area { -40, -40, 120, 120 };
+    template<typename F>
+    void expectSame(const Region& r, F inside, const char* what) const
+    {
+        int mismatches = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x)
+                if (r.contains(x, y) != inside(x, y) && mismatches++ < 5) {
+                    ADD_FAILURE() << what << " differs at " << x << "," << y;
+                }
+    }
+};
+
+void expectCanonical(const Region& r)
+{
+    const auto& bands = r.bands();
+    for (size_t i = 0; i < bands.size(); ++i) {
+        ASSERT_LT(bands[i].y0, bands[i].y1);
+        ASSERT_GT(bands[i].count, 0u);
+        auto spans = r.spansOf(bands[i]);
+        for (size_t k = 0; k < spans.size(); ++k) {
+            ASSERT_LT(spans[k].x0, spans[k].x1);
+            if (k + 1 < spans.size()) {
+                ASSERT_LT(spans[k].x1, spans[k + 1].x0);
+            }
+        }
+        if (i + 1 < bands.size()) {
+            ASSERT_LE(bands[i].y1, bands[i + 1].y0);
+            if (bands[i].y1 == bands[i + 1].y0) {
+                auto next = r.spansOf(bands[i + 1]);
+                ASSERT_FALSE(std::equal(spans.begin(), spans.end(), next.begin(), next.end()))
+                    << "touching equal bands were not merged";
+            }
+        }
+    }
+}
+
+Rect randomRect(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int32_t> c(-30, 110);
+    int32_t a = c(rng), b = c(rng), d = c(rng), e = c(rng);
+    return { std::min(a, b), std::min(d, e), std::max(a, b), std::max(d, e) };
+}
+
+// Winding number of the polygon around the point (px, py).
+bool insidePolygon(const std::vector<Point>& pts, double px, double py)
+{
+    int winding = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Point p = pts[i], q = pts[(i + 1) % pts.size()];
+        if (p.y == q.y)
+            continue;
+        const double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+        if (py < lo || py >= hi)
+            continue;
+        const double x = p.x + (py - p.y) * double(q.x - p.x) / double(q.y - p.y);
+        if (x <= px)
+            winding += q.y > p.y ? 1 : -1;
+    }
+    return winding != 0;
+}
+
+} // namespace
+
+TEST(Region, OperationsMatchPerPixelOracleOnRandomShapes)
+{
+    std::mt19937 rng(1234);
+    Oracle oracle;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Rect> ra, rb;
+        for (int i = 0; i < 1 + round % 7; ++i)
+            ra.push_back(randomRect(rng));
+        for (int i = 0; i < 1 + round % 5; ++i)
+            rb.push_back(randomRect(rng));
+        std::uniform_int_distribution<int32_t> c(-30, 110);
+        std::vector<Point> poly;
+        for (int i = 0; i < 3 + round % 5; ++i)
+            poly.push_back({ c(rng), c(rng) });
+
+        const Region a = Region::fromRects(ra);
+        const Region b = Region::fromRects(rb).united(Region::polygon(poly));
+        auto inA = [&](int32_t x, int32_t y) {
+            for (const Rect& r : ra)
+                if (r.contains(x, y))
+                    return true;
+            return false;
+        };
+        auto inB = [&](int32_t x, int32_t y) {
+            for (const Rect& r : rb)
+                if (r.contains(x, y))
+                    return true;
+            return insidePolygon(poly, x + 0.5, y + 0.5);
+        };
+        oracle.expectSame(a, inA, "union of rects");
+        oracle.expectSame(b, inB, "rects united with polygon");
+        const Region u = a.united(b), i = a.intersected(b), x = a.xored(b);
+        oracle.expectSame(u, [&](int32_t px, int32_t py) { return inA(px, py) || inB(px, py); }, "union");
+        oracle.expectSame(i, [&](int32_t px, int32_t py) { return inA(px, py) && inB(px, py); }, "intersection");
+        oracle.expectSame(x, [&](int32_t px, int32_t py) { return inA(px, py) != inB(px, py); }, "xor");
+        for (const Region* r : { &a, &b, &u, &i, &x })
+            expectCanonical(*r);
+        // Canonical form: building the same pixels another way gives an equal region.
+        EXPECT_EQ(a.united(b), b.united(a));
+        EXPECT_EQ(x.xored(b), a);
+    }
+}
+
+TEST(Region, ClipKeepsOnlyPixelsInside)
+{
+    const Rect clip { 0, 0, 50, 40 };
+    const Region r = Region::fromRect({ -10, -10, 100, 20 }, clip);
+    EXPECT_EQ(r.bounds(), (Rect { 0, 0, 50, 20 }));
+    EXPECT_TRUE(Region::fromRect({ 60, 0, 70, 10 }, clip).isEmpty());
+}
+
+TEST(Region, RoundRectCornersAreQuarterEllipsesReducedToTheRectangle)
+{
+    // A circle-cornered square: corners cut, edges' middles present.
+    const Region r = Region::roundRect({ 0, 0, 100, 60 }, 40, 40);
+    EXPECT_FALSE(r.contains(0, 0));
+    EXPECT_FALSE(r.contains(99, 59));
+    EXPECT_TRUE(r.contains(50, 0));
+    EXPECT_TRUE(r.contains(0, 30));
+    EXPECT_TRUE(r.contains(20, 20));
+    // Symmetric left/right and top/bottom.
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            ASSERT_EQ(r.contains(x, y), r.contains(99 - x, 59 - y)) << x << "," << y;
+
+    // An ellipse taller than the rectangle is reduced to its height: the
+    // middle row then spans the whole width and the ends are rounded.
+    const Region tall = Region::roundRect({ 0, 0, 100, 20 }, 40, 1000);
+    EXPECT_TRUE(tall.contains(0, 10));
+    EXPECT_TRUE(tall.contains(99, 10));
+    EXPECT_FALSE(tall.contains(0, 0));
+    EXPECT_EQ(Region::roundRect({ 0, 0, 100, 20 }, 40, 20), tall);
+    // No ellipse: a plain rectangle.
+    EXPECT_EQ(Region::roundRect({ 3, 4, 30, 40 }, 0, 0), Region::fromRect({ 3, 4, 30, 40 }));
+}
