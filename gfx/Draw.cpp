@@ -6,6 +6,35 @@
 
 namespace gfx {
 
+namespace {
+
+// Bars are often a few pixels wide: copy such short runs with two
+// overlapping fixed-size moves instead of a call into memcpy.
+inline void copyBytes(uint8_t* out, const uint8_t* in, size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n > 16 && n <= 32) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + 8, 8);
+        std::memcpy(&c, in + n - 16, 8);
+        std::memcpy(&d, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + 8, &b, 8);
+        std::memcpy(out + n - 16, &c, 8);
+        std::memcpy(out + n - 8, &d, 8);
+    } else {
+        std::memcpy(out, in, n);
+    }
+}
+
+} // namespace
+
 void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip)
 {
     const int32_t w = std::min(dst.width(), src.width());
@@ -14,14 +43,19 @@ void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip)
         const int32_t y0 = std::max(band.y0, 0), y1 = std::min(band.y1, h);
         if (y0 >= y1)
             continue;
-        for (const Region::Span& s : clip.spansOf(band)) {
-            const int32_t x0 = std::max(s.x0, 0), x1 = std::min(s.x1, w);
-            if (x0 >= x1)
-                continue;
-            const size_t offset = 3 * static_cast<size_t>(x0);
-            const size_t bytes = 3 * static_cast<size_t>(x1 - x0);
-            for (int32_t y = y0; y < y1; ++y)
-                std::memcpy(dst.scanLine(y) + offset, src.scanLine(y) + offset, bytes);
+        const auto spans = clip.spansOf(band);
+        // Skip the spans wholly left of the bitmap, stop at those right of it.
+        size_t first = 0;
+        while (first < spans.size() && spans[first].x1 <= 0)
+            ++first;
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* out = dst.scanLine(y);
+            const uint8_t* in = src.scanLine(y);
+            for (size_t k = first; k < spans.size() && spans[k].x0 < w; ++k) {
+                const int32_t x0 = std::max(spans[k].x0, 0), x1 = std::min(spans[k].x1, w);
+                const size_t offset = 3 * static_cast<size_t>(x0);
+                copyBytes(out + offset, in + offset, 3 * static_cast<size_t>(x1 - x0));
+            }
         }
     }
 }

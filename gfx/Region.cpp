@@ -37,23 +37,6 @@ private:
 
 namespace {
 
-// Sorts spans by x0 and merges overlapping or touching ones, in place.
-void normaliseSpans(std::vector<Region::Span>& spans)
-{
-    std::sort(spans.begin(), spans.end(),
-              [](const Region::Span& a, const Region::Span& b) { return a.x0 < b.x0; });
-    size_t out = 0;
-    for (const Region::Span& s : spans) {
-        if (s.x0 >= s.x1)
-            continue;
-        if (out > 0 && s.x0 <= spans[out - 1].x1)
-            spans[out - 1].x1 = std::max(spans[out - 1].x1, s.x1);
-        else
-            spans[out++] = s;
-    }
-    spans.resize(out);
-}
-
 enum class Op { Union, Intersect, Xor };
 
 bool apply(Op op, bool a, bool b)
@@ -138,33 +121,42 @@ Region combine(const Region& a, const Region& b, Op op)
     return builder.take();
 }
 
-// Collects spans row by row and turns them into a region.
+// Collects spans row by row, in any order, and turns them into a region.
 class RowCollector {
 public:
-    RowCollector(int32_t top, int32_t bottom)
-        : m_top(top)
-        , m_rows(static_cast<size_t>(std::max(0, bottom - top)))
-    {
-    }
+    RowCollector(int32_t, int32_t) { }
     void add(int32_t y, int32_t x0, int32_t x1)
     {
         if (x0 < x1)
-            m_rows[static_cast<size_t>(y - m_top)].push_back({ x0, x1 });
+            m_spans.push_back({ y, x0, x1 });
     }
     Region take()
     {
+        std::sort(m_spans.begin(), m_spans.end(), [](const RowSpan& a, const RowSpan& b) {
+            return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+        });
         RegionBuilder builder;
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            normaliseSpans(m_rows[i]);
-            const int32_t y = m_top + static_cast<int32_t>(i);
-            builder.append(y, y + 1, m_rows[i]);
+        std::vector<Region::Span> row;
+        for (size_t i = 0; i < m_spans.size();) {
+            const int32_t y = m_spans[i].y;
+            row.clear();
+            for (; i < m_spans.size() && m_spans[i].y == y; ++i) {
+                const RowSpan& s = m_spans[i];
+                if (!row.empty() && s.x0 <= row.back().x1)
+                    row.back().x1 = std::max(row.back().x1, s.x1);
+                else
+                    row.push_back({ s.x0, s.x1 });
+            }
+            builder.append(y, y + 1, row);
         }
         return builder.take();
     }
 
 private:
-    int32_t m_top;
-    std::vector<std::vector<Region::Span>> m_rows;
+    struct RowSpan {
+        int32_t y, x0, x1;
+    };
+    std::vector<RowSpan> m_spans;
 };
 
 int32_t clampToInt(double v)

@@ -4,6 +4,7 @@
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -218,65 +219,27 @@ void BlendBitmaps(gfx::Bitmap& screen, const gfx::Bitmap& picture, uint8_t perce
 
 namespace {
 
-// Rounds dx * c - dy * s (or dx * s + dy * c) exactly as the extended
-// precision formula does, ties to even.
+// Rounds a bracket of the rotation exactly as the extended precision formula
+// does, ties to even.
 inline int64_t roundExtended(long double v)
 {
     return std::llrint(v);
 }
 
-// One row of source coordinates. The fast path uses doubles and falls back to
-// extended precision where a value lies so close to a half that the two
-// could round differently.
-void rotateRow(int32_t y, int32_t w, int32_t cx, int32_t cy, long double c, long double s,
-               int32_t* xs, int32_t* ys)
+// Narrows [lo, hi) to the columns x where lower <= a + k * x <= upper could
+// hold; the bounds carry a margin, the caller tests each pixel exactly.
+void narrow(double a, double k, double lower, double upper, double& lo, double& hi)
 {
-    const double cd = static_cast<double>(c), sd = static_cast<double>(s);
-    const int32_t dy = y - cy;
-    const double dys = dy * sd, dyc = dy * cd;
-    constexpr double nearHalf = 0.5 - 1e-7;
-    auto exact = [&](int32_t x) {
-        const int32_t dx = x - cx;
-        xs[x] = static_cast<int32_t>(cx + roundExtended(dx * c - dy * s));
-        ys[x] = static_cast<int32_t>(cy + roundExtended(dx * s + dy * c));
-    };
-    int32_t x = 0;
-#if defined(__SSE2__)
-    const __m128d vcd = _mm_set1_pd(cd), vsd = _mm_set1_pd(sd);
-    const __m128d vdys = _mm_set1_pd(dys), vdyc = _mm_set1_pd(dyc);
-    const __m128d limit = _mm_set1_pd(nearHalf);
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    for (; x + 2 <= w; x += 2) {
-        const __m128d dx = _mm_set_pd(double(x + 1 - cx), double(x - cx));
-        const __m128d u = _mm_sub_pd(_mm_mul_pd(dx, vcd), vdys);
-        const __m128d v = _mm_add_pd(_mm_mul_pd(dx, vsd), vdyc);
-        const __m128i iu = _mm_cvtpd_epi32(u);
-        const __m128i iv = _mm_cvtpd_epi32(v);
-        const __m128d fu = _mm_and_pd(_mm_sub_pd(u, _mm_cvtepi32_pd(iu)), absMask);
-        const __m128d fv = _mm_and_pd(_mm_sub_pd(v, _mm_cvtepi32_pd(iv)), absMask);
-        const int risky = _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(fu, limit), _mm_cmpgt_pd(fv, limit)));
-        if (risky) {
-            exact(x);
-            exact(x + 1);
-            continue;
-        }
-        xs[x] = cx + _mm_cvtsi128_si32(iu);
-        xs[x + 1] = cx + _mm_cvtsi128_si32(_mm_srli_si128(iu, 4));
-        ys[x] = cy + _mm_cvtsi128_si32(iv);
-        ys[x + 1] = cy + _mm_cvtsi128_si32(_mm_srli_si128(iv, 4));
+    if (std::fabs(k) < 1e-12) {
+        if (a < lower || a > upper)
+            hi = lo;
+        return;
     }
-#endif
-    for (; x < w; ++x) {
-        const int32_t dx = x - cx;
-        const double u = dx * cd - dys, v = dx * sd + dyc;
-        const double ru = std::nearbyint(u), rv = std::nearbyint(v);
-        if (std::fabs(u - ru) > nearHalf || std::fabs(v - rv) > nearHalf) {
-            exact(x);
-            continue;
-        }
-        xs[x] = cx + static_cast<int32_t>(ru);
-        ys[x] = cy + static_cast<int32_t>(rv);
-    }
+    double x0 = (lower - a) / k, x1 = (upper - a) / k;
+    if (k < 0)
+        std::swap(x0, x1);
+    lo = std::max(lo, std::floor(x0));
+    hi = std::min(hi, std::floor(x1) + 1);
 }
 
 void rotate(gfx::Bitmap& out, const gfx::Bitmap* old, const gfx::Bitmap& picture, int32_t cx,
@@ -284,23 +247,75 @@ void rotate(gfx::Bitmap& out, const gfx::Bitmap* old, const gfx::Bitmap& picture
 {
     const long double a = angle;
     const long double s = std::sin(a), c = std::cos(a);
+    const double cd = static_cast<double>(c), sd = static_cast<double>(s);
     const int32_t w = std::min(out.width(), picture.width());
     const int32_t h = std::min(out.height(), picture.height());
+    if (w <= 0 || h <= 0)
+        return;
     // Source pixels must lie inside the screen as well as the picture.
     const int32_t sw = w, sh = h;
-    std::vector<int32_t> xs(static_cast<size_t>(w)), ys(static_cast<size_t>(w));
+
+    // Only columns whose source may fall inside the picture need the
+    // rotation; the rest keep the old picture.
+    std::vector<int32_t> firsts(static_cast<size_t>(h)), lasts(static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y) {
-        rotateRow(y, w, cx, cy, c, s, xs.data(), ys.data());
-        uint8_t* row = out.scanLine(y);
-        const uint8_t* keep = old ? old->scanLine(y) : nullptr;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t sx = xs[static_cast<size_t>(x)], sy = ys[static_cast<size_t>(x)];
-            uint8_t* px = row + 3 * static_cast<size_t>(x);
-            if (static_cast<uint32_t>(sx) < static_cast<uint32_t>(sw)
-                && static_cast<uint32_t>(sy) < static_cast<uint32_t>(sh))
-                std::memcpy(px, picture.scanLine(sy) + 3 * static_cast<size_t>(sx), 3);
-            else if (keep)
-                std::memcpy(px, keep + 3 * static_cast<size_t>(x), 3);
+        const int32_t dy = y - cy;
+        double lo = 0, hi = w;
+        narrow(-cx * cd - dy * sd, cd, -cx - 2.0, sw - cx + 1.0, lo, hi);
+        narrow(-cx * sd + dy * cd, sd, -cy - 2.0, sh - cy + 1.0, lo, hi);
+        const int32_t first = static_cast<int32_t>(std::clamp(lo, 0.0, double(w)));
+        const int32_t last = std::max(first, static_cast<int32_t>(std::clamp(hi, 0.0, double(w))));
+        firsts[static_cast<size_t>(y)] = first;
+        lasts[static_cast<size_t>(y)] = last;
+        if (old) {
+            uint8_t* row = out.scanLine(y);
+            const uint8_t* keep = old->scanLine(y);
+            std::memcpy(row, keep, 3 * static_cast<size_t>(first));
+            std::memcpy(row + 3 * static_cast<size_t>(last), keep + 3 * static_cast<size_t>(last),
+                        3 * static_cast<size_t>(w - last));
+        }
+    }
+
+    // Step the source position in 32.32 fixed point; where a value comes too
+    // close to a half for the steps' drift, work it out exactly. Tiles keep
+    // the source rows that a turned block reads in the cache.
+    constexpr double scale = 4294967296.0;
+    constexpr int64_t nearTie = 1 << 17; // about 3e-5 of a pixel
+    constexpr int32_t tileRows = 32, tileColumns = 64;
+    const int64_t ku = std::llround(cd * scale), kv = std::llround(sd * scale);
+    for (int32_t ty = 0; ty < h; ty += tileRows) {
+        const int32_t tyEnd = std::min(h, ty + tileRows);
+        for (int32_t tx = 0; tx < w; tx += tileColumns) {
+            for (int32_t y = ty; y < tyEnd; ++y) {
+                const int32_t first = std::max(tx, firsts[static_cast<size_t>(y)]);
+                const int32_t last = std::min(tx + tileColumns, lasts[static_cast<size_t>(y)]);
+                if (first >= last)
+                    continue;
+                const int32_t dy = y - cy;
+                uint8_t* row = out.scanLine(y);
+                const uint8_t* keep = old ? old->scanLine(y) : nullptr;
+                int64_t u = std::llround(((first - cx) * cd - dy * sd) * scale);
+                int64_t v = std::llround(((first - cx) * sd + dy * cd) * scale);
+                for (int32_t x = first; x < last; ++x, u += ku, v += kv) {
+                    int64_t sx, sy;
+                    const int64_t fu = (u & 0xffffffffLL) - 0x80000000LL;
+                    const int64_t fv = (v & 0xffffffffLL) - 0x80000000LL;
+                    if ((fu > -nearTie && fu < nearTie) || (fv > -nearTie && fv < nearTie)) {
+                        const int32_t dx = x - cx;
+                        sx = cx + roundExtended(dx * c - dy * s);
+                        sy = cy + roundExtended(dx * s + dy * c);
+                    } else {
+                        sx = cx + ((u + 0x80000000LL) >> 32);
+                        sy = cy + ((v + 0x80000000LL) >> 32);
+                    }
+                    uint8_t* px = row + 3 * static_cast<size_t>(x);
+                    if (static_cast<uint64_t>(sx) < static_cast<uint64_t>(sw)
+                        && static_cast<uint64_t>(sy) < static_cast<uint64_t>(sh))
+                        std::memcpy(px, picture.scanLine(int32_t(sy)) + 3 * static_cast<size_t>(sx), 3);
+                    else if (keep)
+                        std::memcpy(px, keep + 3 * static_cast<size_t>(x), 3);
+                }
+            }
         }
     }
 }

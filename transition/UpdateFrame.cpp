@@ -6,6 +6,7 @@
 #include "gfx/Region.h"
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -334,6 +335,39 @@ void copyPiece(gfx::Bitmap& screen, const gfx::Bitmap& picture, const Piece& p)
         gfx::stretchCopy(screen, p.d, picture, p.s);
 }
 
+// True when the stretch copy of the piece writes every pixel of D that lies
+// on the screen, so the old picture there need not be drawn first.
+bool coversTarget(const Piece& p, const Frame& f)
+{
+    if (p.mirrorH || p.mirrorV || p.d.isEmpty() || p.s.isEmpty())
+        return false;
+    const Rect s = p.s;
+    return s.left >= 0 && s.top >= 0 && s.right <= f.W && s.bottom <= f.H;
+}
+
+// Draws the old picture everywhere but inside `hole`.
+void drawOldAround(gfx::Bitmap& screen, const gfx::Bitmap& old, Rect hole)
+{
+    hole = hole.intersected(screen.rect());
+    if (hole.isEmpty()) {
+        screen.draw(old, 0, 0);
+        return;
+    }
+    const size_t rowBytes = 3 * static_cast<size_t>(screen.width());
+    const size_t left = 3 * static_cast<size_t>(hole.left);
+    const size_t right = 3 * static_cast<size_t>(hole.right);
+    for (int32_t y = 0; y < screen.height(); ++y) {
+        uint8_t* out = screen.scanLine(y);
+        const uint8_t* in = old.scanLine(y);
+        if (y < hole.top || y >= hole.bottom) {
+            std::memcpy(out, in, rowBytes);
+        } else {
+            std::memcpy(out, in, left);
+            std::memcpy(out + right, in + right, rowBytes - right);
+        }
+    }
+}
+
 } // namespace
 
 void UpdateFrame(FrameContext& ctx)
@@ -342,16 +376,45 @@ void UpdateFrame(FrameContext& ctx)
     const gfx::Bitmap& picture = *ctx.picture;
     gfx::Bitmap& screen = *ctx.screen;
     const int style = ctx.style;
+    const Frame f = measure(picture, ctx.progress, ctx.step);
 
-    // Every frame starts from the complete old picture.
-    screen.draw(old, 0, 0);
+    // Work out the style's pieces first: which of the old picture survives
+    // decides how much of it has to be drawn.
+    Piece last { f.whole(), f.whole() };
+    std::vector<Piece> earlier;
+    std::optional<Region> region;
+    std::optional<Point> pivot;
+    if (style > LastStyle) {
+    } else if (auto one = oneCopy(style, f)) {
+        last = *one;
+    } else if (style >= 12 && style <= 57) {
+        earlier = pieces(style, f);
+        last = earlier.back();
+        earlier.pop_back();
+    } else if (style >= 58 && style <= 117) {
+        region = clipRegion(style, f);
+    } else {
+        pivot = rotationPivot(style, f);
+    }
+
+    // Every frame starts from the complete old picture. Nobody can tell the
+    // difference when no handler looks at it and the new picture covers it.
+    const bool watched = static_cast<bool>(ctx.onBeforeNewFrame);
+    const bool customDrawn = style == 0 && ctx.onCustomDraw;
+    const bool complete = (ctx.progress == 100 || style == 0) && style <= LastStyle && !customDrawn;
+    const bool between = ctx.progress != 0 && ctx.progress != 100;
+    const bool fused = !watched && between && (style == 118 || pivot);
+    if (watched || style > LastStyle)
+        screen.draw(old, 0, 0);
+    else if (complete || fused)
+        ;
+    else if (between && style >= 1 && style <= 57 && coversTarget(last, f))
+        drawOldAround(screen, old, last.d);
+    else
+        screen.draw(old, 0, 0);
+
     if (ctx.onBeforeNewFrame)
         ctx.onBeforeNewFrame(picture, screen);
-
-    const Frame f = measure(picture, ctx.progress, ctx.step);
-    Piece last { f.whole(), f.whole() };
-    std::optional<Region> region;
-
     if (style > LastStyle)
         return;
 
@@ -364,24 +427,25 @@ void UpdateFrame(FrameContext& ctx)
         if (ctx.onCustomDraw) {
             ctx.onCustomDraw(picture, screen);
         } else {
-            screen.draw(picture, 0, 0);
+            // The whole new picture at once: the tail draws it.
             ctx.progress = 100;
         }
-    } else if (auto one = oneCopy(style, f)) {
-        last = *one;
-    } else if (style <= 57) {
-        std::vector<Piece> list = pieces(style, f);
-        for (size_t i = 0; i + 1 < list.size(); ++i) {
-            copyPiece(screen, picture, list[i]);
-            invalidate(list[i].d);
+    } else if (!earlier.empty()) {
+        for (const Piece& p : earlier) {
+            if (!complete)
+                copyPiece(screen, picture, p);
+            invalidate(p.d);
         }
-        last = list.back();
-    } else if (style <= 117) {
-        region = clipRegion(style, f);
-    } else if (style == 118) {
-        BlendBitmaps(screen, picture, static_cast<uint8_t>(f.P));
-    } else if (auto pivot = rotationPivot(style, f)) {
-        RotateBitmap(screen, picture, pivot->x, pivot->y, rotationAngle(f.P));
+    } else if (style == 118 && between) {
+        if (fused)
+            BlendInto(screen, old, picture, static_cast<uint8_t>(f.P));
+        else
+            BlendBitmaps(screen, picture, static_cast<uint8_t>(f.P));
+    } else if (pivot && between) {
+        if (fused)
+            RotateInto(screen, old, picture, pivot->x, pivot->y, rotationAngle(f.P));
+        else
+            RotateBitmap(screen, picture, pivot->x, pivot->y, rotationAngle(f.P));
     }
 
     // The common tail.

@@ -27,7 +27,7 @@ Rendered render(const Bitmap& picture, const Bitmap& old, int style, int progres
                 bool handlers = false)
 {
     Rendered out;
-    out.screen = old;
+    out.screen = solidPicture(old.width(), old.height(), { 7, 7, 7 }); // the last frame, whatever it was
     FrameContext ctx;
     ctx.oldScreen = &old;
     ctx.picture = &picture;
@@ -82,6 +82,34 @@ TEST(Styles, HalfWayFramesMixBothPictures)
             EXPECT_NE(r.screen, picture) << "style " << style << " at " << w << "x" << h;
         }
     }
+}
+
+TEST(Styles, FramesDoNotDependOnWhetherAHandlerWatchesTheOldPicture)
+{
+    // A handler before the frame sees the old picture drawn in full; without
+    // one the composer may skip what the new picture covers. Same frames.
+    const Bitmap picture = patternPicture(203, 151, 11);
+    const Bitmap old = patternPicture(203, 151, 99);
+    for (int style = 0; style <= LastStyle; ++style)
+        for (int p : { 0, 1, 37, 50, 96, 100 }) {
+            Random::setState(42);
+            const Rendered plain = render(picture, old, style, p);
+            Random::setState(42);
+            Rendered watched;
+            watched.screen = solidPicture(203, 151, { 1, 1, 1 });
+            FrameContext ctx;
+            ctx.oldScreen = &old;
+            ctx.picture = &picture;
+            ctx.screen = &watched.screen;
+            ctx.style = static_cast<uint8_t>(style);
+            ctx.progress = static_cast<uint8_t>(p);
+            ctx.onBeforeNewFrame = [&](const Bitmap&, Bitmap& screen) { ASSERT_EQ(screen, old); };
+            ctx.invalidate = [&](const Rect& r) { watched.invalidated.push_back(r); };
+            UpdateFrame(ctx);
+            EXPECT_EQ(plain.screen, watched.screen) << "style " << style << " progress " << p;
+            EXPECT_EQ(plain.invalidated, watched.invalidated) << "style " << style << " progress " << p;
+            EXPECT_EQ(plain.progress, ctx.progress);
+        }
 }
 
 TEST(Styles, StylesAboveTheCatalogueDrawAndReportNothing)

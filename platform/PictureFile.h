@@ -1,0 +1,17 @@
+#pragma once
+
+#include "gfx/Bitmap.h"
+#include "gfx/Result.h"
+
+#include <QString>
+
+namespace platform {
+
+// Reads a JPEG (our decoder), BMP or PNG file into a 24-bit bitmap. Error
+// texts name the file.
+gfx::Result<gfx::Bitmap> loadPicture(const QString& path);
+
+// Writes a 24-bit RGB PNG; false when the file cannot be written.
+bool savePng(const gfx::Bitmap& bitmap, const QString& path);
+
+} // namespace platform

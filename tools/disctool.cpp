@@ -1,0 +1,37 @@
+// disctool: looks inside a disc's files the way discfront reads them.
+
+#include "RenderCommand.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void usage(FILE* out)
+{
+    std::fputs("usage: disctool render --old OLD --new NEW --style N [--step S] --progress P1,P2,... --out DIR\n"
+               "       disctool render --old OLD --new NEW --style N [--step S] --transition [--reverse] --out DIR\n"
+               "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n",
+               out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.isEmpty() || args.front() == "--help" || args.front() == "-h") {
+        usage(args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.takeFirst();
+    if (command == "render")
+        return renderCommand(args);
+    std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
+    usage(stderr);
+    return 2;
+}
