@@ -124,7 +124,11 @@ Region combine(const Region& a, const Region& b, Op op)
 // Collects spans row by row, in any order, and turns them into a region.
 class RowCollector {
 public:
-    RowCollector(int32_t, int32_t) { }
+    RowCollector(int32_t top, int32_t bottom)
+        : m_top(top)
+        , m_rows(static_cast<size_t>(std::max(0, bottom - top)))
+    {
+    }
     void add(int32_t y, int32_t x0, int32_t x1)
     {
         if (x0 < x1)
@@ -132,21 +136,32 @@ public:
     }
     Region take()
     {
-        std::sort(m_spans.begin(), m_spans.end(), [](const RowSpan& a, const RowSpan& b) {
-            return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-        });
+        // Bucket the spans by row (counting sort), then order each row by x.
+        std::vector<uint32_t> start(m_rows + 1, 0);
+        for (const RowSpan& s : m_spans)
+            ++start[static_cast<size_t>(s.y - m_top) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<Region::Span> sorted(m_spans.size());
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (const RowSpan& s : m_spans)
+            sorted[fill[static_cast<size_t>(s.y - m_top)]++] = { s.x0, s.x1 };
+
         RegionBuilder builder;
         std::vector<Region::Span> row;
-        for (size_t i = 0; i < m_spans.size();) {
-            const int32_t y = m_spans[i].y;
+        for (size_t r = 0; r < m_rows; ++r) {
+            auto first = sorted.begin() + start[r], last = sorted.begin() + start[r + 1];
+            if (first == last)
+                continue;
+            std::sort(first, last, [](const Region::Span& a, const Region::Span& b) { return a.x0 < b.x0; });
             row.clear();
-            for (; i < m_spans.size() && m_spans[i].y == y; ++i) {
-                const RowSpan& s = m_spans[i];
-                if (!row.empty() && s.x0 <= row.back().x1)
-                    row.back().x1 = std::max(row.back().x1, s.x1);
+            for (auto it = first; it != last; ++it) {
+                if (!row.empty() && it->x0 <= row.back().x1)
+                    row.back().x1 = std::max(row.back().x1, it->x1);
                 else
-                    row.push_back({ s.x0, s.x1 });
+                    row.push_back(*it);
             }
+            const int32_t y = m_top + static_cast<int32_t>(r);
             builder.append(y, y + 1, row);
         }
         return builder.take();
@@ -156,6 +171,8 @@ private:
     struct RowSpan {
         int32_t y, x0, x1;
     };
+    int32_t m_top;
+    size_t m_rows;
     std::vector<RowSpan> m_spans;
 };
 
@@ -172,48 +189,47 @@ int32_t clampToInt(double v)
 void rasterPolygon(std::span<const Point> pts, const Rect& clip, int32_t top, int32_t bottom,
                    RowCollector& rows)
 {
+    struct Edge {
+        double yLow, yHigh; // the edge covers sample rows yLow <= yc < yHigh
+        double x0, y0, dx, dy;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point p = pts[i], q = pts[(i + 1) % n];
+        if (p.y == q.y)
+            continue;
+        edges.push_back({ double(std::min(p.y, q.y)), double(std::max(p.y, q.y)), double(p.x),
+                          double(p.y), double(q.x - p.x), double(q.y - p.y), q.y > p.y ? 1 : -1 });
+    }
     struct Crossing {
         double x;
         int dir;
     };
     std::vector<Crossing> xs;
-    const size_t n = pts.size();
     for (int32_t y = top; y < bottom; ++y) {
         const double yc = y + 0.5;
         xs.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const Point p = pts[i], q = pts[(i + 1) % n];
-            if (p.y == q.y)
-                continue;
-            const double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
-            if (yc < lo || yc >= hi)
-                continue;
-            const double x = p.x + (yc - p.y) * double(q.x - p.x) / double(q.y - p.y);
-            xs.push_back({ x, q.y > p.y ? 1 : -1 });
-        }
-        std::sort(xs.begin(), xs.end(),
-                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        for (const Edge& e : edges)
+            if (yc >= e.yLow && yc < e.yHigh)
+                xs.push_back({ e.x0 + (yc - e.y0) * e.dx / e.dy, e.dir });
+        // Few crossings a row: insertion sort.
+        for (size_t i = 1; i < xs.size(); ++i)
+            for (size_t j = i; j > 0 && xs[j].x < xs[j - 1].x; --j)
+                std::swap(xs[j], xs[j - 1]);
         int winding = 0;
-        for (size_t i = 0; i < xs.size(); ++i) {
+        double start = 0;
+        for (const Crossing& c : xs) {
             const int before = winding;
-            winding += xs[i].dir;
-            if (before == 0 && winding != 0) {
-                // Find where the winding returns to zero.
-                size_t j = i + 1;
-                int w = winding;
-                for (; j < xs.size(); ++j) {
-                    w += xs[j].dir;
-                    if (w == 0)
-                        break;
-                }
-                if (j == xs.size())
-                    break;
-                // Pixel x is inside when its centre x + 0.5 lies in [xa, xb).
-                const int32_t x0 = std::max(clip.left, clampToInt(std::ceil(xs[i].x - 0.5)));
-                const int32_t x1 = std::min(clip.right, clampToInt(std::ceil(xs[j].x - 0.5)));
+            winding += c.dir;
+            if (before == 0) {
+                start = c.x;
+            } else if (winding == 0) {
+                // Pixel x is inside when its centre x + 0.5 lies in [start, c.x).
+                const int32_t x0 = std::max(clip.left, clampToInt(std::ceil(start - 0.5)));
+                const int32_t x1 = std::min(clip.right, clampToInt(std::ceil(c.x - 0.5)));
                 rows.add(y, x0, x1);
-                winding = 0;
-                i = j;
             }
         }
     }
