@@ -1,0 +1,170 @@
+#include "TForm1.h"
+
+#include "AppFolder.h"
+#include "DiscApplication.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm4.h"
+#include "TForm5.h"
+#include "platform/Launcher.h"
+#include "platform/RegistryValue.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+TForm1* Form1 = nullptr;
+
+// The publisher's web portal.
+const QString TForm1::PortalAddress = QStringLiteral("https://www.example.com/");
+
+namespace {
+
+int screenWidth()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+// Upper-cases the ASCII letters only; the bytes of Chinese text stay.
+QByteArray upperAscii(QByteArray text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+template<typename Screen>
+void showModal(Screen*& global)
+{
+    std::unique_ptr<Screen> screen(new Screen());
+    global = screen.get();
+    struct Clear {
+        Screen*& g;
+        ~Clear() { g = nullptr; }
+    } clear { global };
+    screen->exec();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Window)
+{
+    Form1 = this;
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(12);
+    setFont(font);
+    VSS1 = new TVSS(this);
+    VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };
+    MediaPlayer1 = new platform::MediaPlayer(this);
+    connect(MediaPlayer1, &platform::MediaPlayer::notify, this, &TForm1::MediaPlayer1Notify);
+    DiscApplication::guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    setFixedSize(800, 600);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(400, 300));
+    m_appFolder = ::applicationFolder();
+    if (screenWidth() < 1024)
+        m_taskbar.hide();
+    platform::RegistryValue::writeZent();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TForm1::FormShow()
+{
+    setUpMenu();
+    startMusic();
+}
+
+void TForm1::setUpMenu()
+{
+    VSS1->AttachForm(this);
+    VSS1->IsExecute = true;
+    VSS1->ShowStyle = 74;
+    VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\main.jpg"));
+    VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\mainhover.jpg"));
+    VSS1->OnCompleted = [this](QObject*) {
+        // Called once: taken out first, so it may replace itself.
+        auto shown = std::move(onOpeningShown);
+        onOpeningShown = nullptr;
+        if (shown)
+            shown();
+    };
+    // A missing or damaged picture or button map is shown, and the screen goes
+    // on with what is there: the music still starts and EXIT still works.
+    DiscApplication::guarded([this] { VSS1->ShowBackground(); });
+    DiscApplication::guarded(
+        [this] { VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\2002.brf"))); });
+}
+
+void TForm1::startMusic()
+{
+    if (MediaPlayer1->isOpen())
+        MediaPlayer1->close();
+    MediaPlayer1->setFileName(discFile(m_appFolder, QStringLiteral("BGMUSIC\\BgMusic.mp3")));
+    if (!MediaPlayer1->open()) {
+        MediaPlayer1->setEnabled(false);
+        return;
+    }
+    MediaPlayer1->play();
+}
+
+void TForm1::MediaPlayer1Notify(bool successful)
+{
+    if (!successful)
+        return;
+    MediaPlayer1->seekToStart();
+    MediaPlayer1->play();
+}
+
+void TForm1::FormDestroy()
+{
+    // The width is measured again: nothing remembers what happened at start.
+    if (screenWidth() < 1024)
+        m_taskbar.show();
+}
+
+void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
+{
+    const QByteArray command = upperAscii(szCmdLine);
+    // Each word is tested by itself, in this order.
+    if (command == "EBOOK")
+        showModal(Form2);
+    if (command == "OEM")
+        showModal(Form5);
+    if (command == "GAME")
+        showModal(Form4);
+    if (command == "BOOK")
+        platform::Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("html\\html\\vedizir.html")));
+    if (command == "MAVRO")
+        platform::Launcher::shellOpen(PortalAddress);
+    if (command == "EXIT")
+        showModal(Form3);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main form ends the program.
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}

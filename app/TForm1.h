@@ -1,0 +1,45 @@
+#pragma once
+
+#include "menu/TVSS.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Taskbar.h"
+
+#include <QWidget>
+
+// The main screen: the main menu picture with its music, the first and last
+// window the user sees.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TVSS* VSS1 = nullptr;
+    platform::MediaPlayer* MediaPlayer1 = nullptr;
+
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void VSS1BtnClick(QObject* sender, const QByteArray& szCmdLine, char HeadCmd);
+    void MediaPlayer1Notify(bool successful);
+
+    QString applicationFolder() const { return m_appFolder; }
+    // Called when the opening picture is fully shown (for --screenshot).
+    std::function<void()> onOpeningShown;
+
+    static const QString PortalAddress;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpMenu();
+    void startMusic();
+
+    QString m_appFolder;
+    platform::Taskbar m_taskbar;
+    bool m_shown = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,46 @@
+#include "TForm3.h"
+
+#include "AppFolder.h"
+#include "DiscApplication.h"
+#include "TForm1.h"
+
+#include <QTimer>
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* parent)
+    : TScreen(parent)
+{
+    setClientSize(800, 600);
+    TransView1 = new TTransitionView(this);
+    TransView1->setGeometry(0, 0, 800, 600);
+    TransView1->setAlign(alClient);
+    TransView1->setStyle(75);
+    TransView1->OnClick = [this](QObject* s) { TransView1Click(s); };
+    FormCreate();
+}
+
+void TForm3::FormCreate()
+{
+    m_appFolder = applicationFolder();
+}
+
+void TForm3::FormShow()
+{
+    setClientSize(800, 600);
+    const bool shown = DiscApplication::guarded([this] {
+        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\exit.jpg")));
+        TransView1->Execute();
+    });
+    // Without its picture there is nothing to click: end the program as the
+    // click would, once the error has been read.
+    if (!shown)
+        QTimer::singleShot(0, this, [this] { TransView1Click(TransView1); });
+}
+
+void TForm3::TransView1Click(QObject*)
+{
+    close();
+    if (Form1)
+        Form1->close();
+}

@@ -1,0 +1,81 @@
+#include "TForm5.h"
+
+#include "AppFolder.h"
+#include "DiscApplication.h"
+#include "DocumentReader.h"
+#include "platform/Launcher.h"
+#include "platform/MessageBoxes.h"
+
+#include <QTimer>
+
+TForm5* Form5 = nullptr;
+
+const QString TForm5::KingsoftAddress = QStringLiteral("https://www.kingsoft.com/");
+const QString TForm5::UleadAddress = QStringLiteral("https://www.ulead.com/");
+const QString TForm5::ReaderQuestion = QStringLiteral(
+    "检测到您的系统中未安装Adobe Acrobat软件，可能将无法打开某些帮助文件，是否安装？");
+
+TForm5::TForm5(QWidget* parent)
+    : TScreen(parent)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    VSS1 = new TVSS(this);
+    VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };
+    FormCreate();
+}
+
+void TForm5::FormCreate()
+{
+    m_appFolder = applicationFolder();
+    if (!documentReaderInstalled())
+        askForReader();
+    setClientSize(800, 600);
+}
+
+void TForm5::askForReader()
+{
+    const auto answer = platform::MessageBoxes::current().show(
+        nullptr, ReaderQuestion, QStringLiteral("警告"), platform::BoxIcon::Warning, platform::BoxButtons::YesNo);
+    if (answer == platform::BoxAnswer::Yes)
+        platform::Launcher::runCommandLine(discFile(m_appFolder, QStringLiteral("support\\Acrobat.exe")));
+}
+
+void TForm5::FormShow()
+{
+    const bool ok = DiscApplication::guarded([this] {
+        VSS1->AttachForm(this);
+        VSS1->IsExecute = true;
+        VSS1->ShowStyle = 74;
+        VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oem.jpg"));
+        VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oemhover.jpg"));
+        VSS1->ShowBackground();
+        VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\oem.brf")));
+    });
+    // A screen without its picture or buttons has no way back but this.
+    if (!ok)
+        QTimer::singleShot(0, this, &QDialog::accept);
+}
+
+void TForm5::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
+{
+    using platform::Launcher;
+    const QString open = QStringLiteral("open");
+    // Compared exactly, as an else-chain.
+    if (szCmdLine == "IDUBA")
+        Launcher::shellOpen(KingsoftAddress, open);
+    else if (szCmdLine == "IDUBASETUP")
+        Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\kingsoft\\setup.exe")), open);
+    else if (szCmdLine == "ULEAD")
+        Launcher::shellOpen(UleadAddress, open);
+    else if (szCmdLine == "ULEADSETUP")
+        Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\UVS5TrialEng.exe")), open);
+    else if (szCmdLine == "ULEADNO") {
+        if (documentReaderInstalled())
+            Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\vstudio5.pdf")), open);
+        else
+            askForReader();
+    } else if (szCmdLine == "HOME")
+        close();
+}

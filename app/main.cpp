@@ -1,0 +1,124 @@
+// discfront: the front-end of the magazine's five-year article disc.
+
+#include "AppFolder.h"
+#include "DiscApplication.h"
+#include "Gallery.h"
+#include "TForm1.h"
+#include "platform/Gbk.h"
+#include "platform/Taskbar.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The taskbar guard is this same program started in a mode of its own.
+int runDockGuard(const char* ids)
+{
+    QList<unsigned long> docks;
+    for (const QByteArray& id : QByteArray(ids).split(','))
+        if (!id.isEmpty())
+            docks.append(id.toULong());
+    return platform::Taskbar::runGuard(docks);
+}
+
+void prepareEnvironment()
+{
+    // Qt 6.4's FFmpeg media backend crashes where there is no sound device.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // The embedded web view refuses to run as root with its sandbox on.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--dock-guard") == 0)
+        return runDockGuard(argv[2]);
+
+    prepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    DiscApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("discfront"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("discfront"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The front-end of the magazine's 1998-2002 article disc."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption disc(QStringLiteral("disc"),
+                                  QStringLiteral("The disc's folder (default: the program's own folder)."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Play every transition style, for choosing one."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save the main screen to FILE once its picture is shown, then end."),
+                                        QStringLiteral("FILE"));
+    parser.addOption(disc);
+    parser.addOption(gallery);
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    if (parser.isSet(disc)) {
+        const QString dir = parser.value(disc);
+        const QFileInfo info(dir);
+        if (!info.exists()) {
+            std::fprintf(stderr, "discfront: the disc folder '%s' does not exist\n", qPrintable(dir));
+            return 2;
+        }
+        if (!info.isDir()) {
+            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(dir));
+            return 2;
+        }
+        setApplicationFolder(dir);
+    }
+    if (!platform::gbkAvailable()) {
+        std::fprintf(stderr, "discfront: this system cannot decode GBK (code page 936) text\n");
+        return 1;
+    }
+
+    if (parser.isSet(gallery)) {
+        Gallery window(parser.isSet(disc) ? applicationFolder() : QString());
+        window.show();
+        return app.exec();
+    }
+
+    TForm1 form;
+    if (parser.isSet(screenshot)) {
+        const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
+        form.onOpeningShown = [&form, file] {
+            // Let the last frame reach the screen before taking it.
+            QTimer::singleShot(300, &form, [&form, file] {
+                if (!form.grab().save(file, "PNG")) {
+                    std::fprintf(stderr, "discfront: cannot write %s\n", qPrintable(file));
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                std::printf("%s\n", qPrintable(file));
+                std::fflush(stdout);
+                form.close();
+            });
+        };
+        // A disc whose opening picture never completes still gets its screenshot.
+        QTimer::singleShot(20000, &form, [&form] {
+            if (form.onOpeningShown) {
+                auto take = std::move(form.onOpeningShown);
+                form.onOpeningShown = nullptr;
+                take();
+            }
+        });
+    }
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace menu {
+
+// One button of a button map file. Fields not yet read when loading stopped
+// stay 0 or empty.
+struct ButtonBlock {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string cmdLine; // at most 21 bytes, as stored in the button entry
+    std::string hint;    // code page 936 bytes
+};
+
+// A button map file as the menu reads it.
+struct ButtonMap {
+    enum class Status { Ok, Missing, BadHeader, BadNumber, ReadError };
+    Status status = Status::Ok;
+    std::string error;  // the message shown or passed on; empty when Ok
+    int32_t count = 0;  // the count line as read; 0 when loading stopped before it
+    // The menu's ButtonCount: the count, a negative one taken as 0.
+    int32_t buttonCount() const { return count < 0 ? 0 : count; }
+    std::vector<ButtonBlock> blocks; // the buttons built, in file order
+
+    static constexpr size_t CmdLineSize = 21;
+    static const char* const MissingMessage;
+    static const char* const BadHeaderMessage;
+};
+
+// Reads the bytes of a button map file. Blocks are read until the end of the
+// file (or byte 26), but never more than the count: excess blocks are cut.
+ButtonMap readButtonMap(std::span<const uint8_t> bytes);
+// The same from a file; a missing file and a read error are reported as such.
+ButtonMap readButtonMapFile(const std::string& path);
+
+// Integer syntax of the file: leading blanks, a sign, decimal or "$"/"0x"
+// hexadecimal, nothing after the number, 32-bit.
+std::optional<int32_t> parseInteger(std::string_view text);
+
+} // namespace menu

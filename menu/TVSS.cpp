@@ -1,0 +1,244 @@
+#include "TVSS.h"
+
+#include "ButtonMap.h"
+#include "platform/DiscError.h"
+#include "platform/Gbk.h"
+#include "platform/JpegDecoder.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PictureFile.h"
+#include "platform/QtAdapters.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstring>
+
+TVSS::TVSS(QObject* owner)
+    : QObject(owner)
+{
+}
+
+TVSS::~TVSS()
+{
+    setHourglass(false);
+    FreeButtons();
+    delete m_bgShow.data();
+}
+
+void TVSS::AttachForm(QWidget* form)
+{
+    m_currentButton = 0;
+    m_bgShow = new TTransitionView(form);
+    Parent = form;
+    m_bgShow->setAlign(alClient);
+    m_bgShow->setBgMode(bmCentered);
+    m_bgShow->OnComplete = [this](QObject* s) { BgShowComplete(s); };
+    m_bgShow->OnMouseMove = [this](QObject* s, Qt::MouseButtons b, int x, int y) { BgMouseMove(s, b, x, y); };
+    m_bgShow->show();
+    m_hoverBitmap = gfx::Bitmap();
+}
+
+void TVSS::setHourglass(bool on)
+{
+    if (on == m_hourglass)
+        return;
+    m_hourglass = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TVSS::ShowBackground()
+{
+    setHourglass(true);
+    m_currentButton = 0;
+    try {
+        if (IsExecute) {
+            m_bgShow->Picture()->LoadFromFile(BgPicture);
+            if (ShowStyle <= 0)
+                ShowStyle = 1;
+            m_bgShow->setStyle(static_cast<uint8_t>(ShowStyle & 0xFF));
+            if (ExecStep <= 0)
+                ExecStep = 20;
+            m_bgShow->setStep(ExecStep & 0xFFFF);
+            m_bgShow->Execute();
+        } else {
+            m_bgShow->Clear();
+            m_bgShow->BgPicture()->LoadFromFile(BgPicture);
+        }
+        loadHoverPicture();
+    } catch (...) {
+        // The screen decides what a missing picture means; the pointer should
+        // not stay an hourglass meanwhile.
+        setHourglass(false);
+        throw;
+    }
+    if (!IsExecute)
+        BgShowComplete(this);
+}
+
+void TVSS::loadHoverPicture()
+{
+    const int dot = HoverPicture.lastIndexOf('.');
+    QByteArray extension = dot < 0 ? QByteArray() : HoverPicture.mid(dot).toLatin1();
+    for (char& c : extension)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (extension == ".JPG") {
+        QFile file(HoverPicture);
+        if (!file.open(QIODevice::ReadOnly))
+            throw platform::DiscError(QStringLiteral("Cannot open file ") + HoverPicture);
+        const QByteArray bytes = file.readAll();
+        auto jpeg = platform::decodeJpeg(
+            { reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()) },
+            HoverPicture.toStdString());
+        if (!jpeg)
+            throw platform::DiscError(QString::fromStdString(jpeg.error()));
+        m_hoverJpeg = std::move(*jpeg);
+        m_hoverBitmap = *m_hoverJpeg;
+        return;
+    }
+    QImageReader reader(HoverPicture, "BMP");
+    const QImage image = reader.read();
+    if (image.isNull() || !gfx::Bitmap::sizeAllowed(image.width(), image.height())) {
+        platform::MessageBoxes::current().show(Parent, QStringLiteral("Load HoverFile Error!"),
+                                               QStringLiteral("Error"), platform::BoxIcon::Error,
+                                               platform::BoxButtons::Ok);
+        return;
+    }
+    m_hoverBitmap = platform::fromQImage(image);
+}
+
+void TVSS::BgShowComplete(QObject*)
+{
+    if (OnCompleted)
+        OnCompleted(this);
+    IsExecute = false;
+    setHourglass(false);
+}
+
+void TVSS::LoadButtons(const QString& fileName)
+{
+    FreeButtons();
+    const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
+    using Status = menu::ButtonMap::Status;
+    if (map.status == Status::Missing || map.status == Status::BadHeader) {
+        platform::MessageBoxes::current().show(Parent, QString::fromLatin1(map.error.c_str()),
+                                               QStringLiteral("Error"), platform::BoxIcon::Error,
+                                               platform::BoxButtons::Ok);
+        return;
+    }
+    if (map.status == Status::ReadError)
+        throw platform::DiscError(QString::fromLocal8Bit(map.error.c_str()));
+    m_buttonCount = map.buttonCount();
+    // The table holds only what the file could describe: entries past the
+    // last block stay empty, so a huge count costs nothing.
+    m_buttons.resize(map.blocks.size());
+    for (size_t i = 0; i < map.blocks.size(); ++i) {
+        const menu::ButtonBlock& block = map.blocks[i];
+        auto* image = new TImageEx(Parent);
+        m_buttons[i].Image = image;
+        image->setCursor(Qt::PointingHandCursor);
+        image->OnMouseUp = [this](QObject* s, Qt::MouseButton b, int x, int y) { BtnMouseUp(s, b, x, y); };
+        image->OnMouseMove = [this](QObject* s, Qt::MouseButtons b, int x, int y) { BtnMouseMove(s, b, x, y); };
+        image->OnMouseLeave = [this](QObject* s) { BtnMouseLeave(s); };
+        image->setGeometry(block.left, block.top, std::max(0, block.width), std::max(0, block.height));
+        image->Tag = static_cast<int>(i);
+        std::memcpy(m_buttons[i].CmdLine.data(), block.cmdLine.data(),
+                    std::min(block.cmdLine.size(), m_buttons[i].CmdLine.size()));
+        const QString hint = platform::fromGbk(QByteArray::fromStdString(block.hint));
+        image->setToolTip(hint);
+        image->setAccessibleName(hint);
+        image->show();
+    }
+    if (map.status == Status::BadNumber)
+        throw platform::DiscError(platform::fromGbk(QByteArray::fromStdString(map.error)));
+}
+
+void TVSS::FreeButtons()
+{
+    for (ButtonEntry& entry : m_buttons) {
+        if (entry.Image) {
+            entry.Image->hide();
+            delete entry.Image.data();
+        }
+        entry.Image = nullptr;
+    }
+    m_buttons.clear();
+    m_buttonCount = 0;
+}
+
+TImageEx* TVSS::button(int i) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= m_buttons.size())
+        return nullptr;
+    return m_buttons[static_cast<size_t>(i)].Image.data();
+}
+
+bool TVSS::isLit(int i) const
+{
+    TImageEx* image = button(i);
+    return image && image->hasPicture();
+}
+
+void TVSS::light(int i)
+{
+    TImageEx* image = button(i);
+    if (!image)
+        return;
+    // A plain copy of the button's rectangle of the hover picture; what lies
+    // outside the hover picture stays black.
+    gfx::Bitmap lit(std::max(1, image->width()), std::max(1, image->height()));
+    lit.draw(m_hoverBitmap, -image->x(), -image->y());
+    image->setPicture(platform::toQImage(lit).copy());
+}
+
+void TVSS::unlight(int i)
+{
+    if (TImageEx* image = button(i))
+        image->clearPicture();
+}
+
+void TVSS::BtnMouseMove(QObject* sender, Qt::MouseButtons, int, int)
+{
+    if (m_bgShow && m_bgShow->Busy())
+        return;
+    auto* image = qobject_cast<TImageEx*>(sender);
+    if (!image || image->hasPicture())
+        return;
+    const int i = image->Tag;
+    if (m_currentButton != i && isLit(m_currentButton))
+        unlight(m_currentButton);
+    m_currentButton = i;
+    try {
+        light(i);
+    } catch (...) {
+        // Lighting is decoration: a failure is not worth a word.
+    }
+}
+
+void TVSS::BtnMouseLeave(QObject* sender)
+{
+    if (auto* image = qobject_cast<TImageEx*>(sender))
+        image->clearPicture();
+}
+
+void TVSS::BgMouseMove(QObject*, Qt::MouseButtons, int, int)
+{
+    if (m_bgShow && !m_bgShow->Busy() && isLit(m_currentButton))
+        unlight(m_currentButton);
+}
+
+void TVSS::BtnMouseUp(QObject* sender, Qt::MouseButton, int, int)
+{
+    auto* image = qobject_cast<TImageEx*>(sender);
+    if (!image || image->Tag < 0 || static_cast<size_t>(image->Tag) >= m_buttons.size())
+        return;
+    const auto& cmd = m_buttons[static_cast<size_t>(image->Tag)].CmdLine;
+    const size_t length = static_cast<size_t>(std::find(cmd.begin(), cmd.end(), '\0') - cmd.begin());
+    const QByteArray szCmdLine(cmd.data(), static_cast<qsizetype>(length));
+    if (OnBtnClick)
+        OnBtnClick(image, szCmdLine, cmd[0]);
+}

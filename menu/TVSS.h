@@ -1,0 +1,73 @@
+#pragma once
+
+#include "controls/TImageEx.h"
+#include "gfx/Bitmap.h"
+#include "platform/Events.h"
+#include "transition/TTransitionView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// Turns a screen into a picture menu: the background picture comes on
+// through a transition, and one invisible image per button of a button map
+// lights up with its rectangle of the hover picture under the pointer.
+class TVSS : public QObject {
+    Q_OBJECT
+public:
+    explicit TVSS(QObject* owner = nullptr);
+    ~TVSS() override;
+
+    // Properties.
+    QString BgPicture;
+    QString HoverPicture;
+    bool IsExecute = false;
+    int32_t ShowStyle = 0;
+    QWidget* Parent = nullptr;
+    int32_t ExecStep = 0;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    TNotifyEvent OnCompleted;
+    TMyEvent OnBtnClick;
+
+    // Operations.
+    void AttachForm(QWidget* form);
+    void ShowBackground();
+    void LoadButtons(const QString& fileName);
+    void FreeButtons();
+
+    // State, for the screens and tests.
+    struct ButtonEntry {
+        QPointer<TImageEx> Image;
+        std::array<char, 21> CmdLine {};
+    };
+    TTransitionView* BgShow() const { return m_bgShow; }
+    int32_t ButtonCount() const { return m_buttonCount; }
+    int32_t CurrentButton() const { return m_currentButton; }
+    const std::vector<ButtonEntry>& Buttons() const { return m_buttons; }
+    const gfx::Bitmap& HoverBitmap() const { return m_hoverBitmap; }
+    TImageEx* button(int i) const;
+    bool isLit(int i) const;
+
+private:
+    void BgShowComplete(QObject* sender);
+    void BgMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
+    void BtnMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
+    void BtnMouseLeave(QObject* sender);
+    void BtnMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
+    void light(int i);
+    void unlight(int i);
+    void loadHoverPicture();
+    void setHourglass(bool on);
+
+    QPointer<TTransitionView> m_bgShow;
+    int32_t m_buttonCount = 0;
+    gfx::Bitmap m_hoverBitmap;
+    std::optional<gfx::Bitmap> m_hoverJpeg;
+    int32_t m_currentButton = 0;
+    std::vector<ButtonEntry> m_buttons;
+    bool m_hourglass = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace platform {
+
+// The background music player: open a file, play it, and be told when
+// playing ends. Failures disable the player and are never shown.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaPlayer(QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    bool isOpen() const { return m_open; }
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& path) { m_fileName = path; }
+    int plays() const { return m_plays; }
+
+    void close();
+    // False when the file is missing or cannot be played.
+    bool open();
+    void play();
+    void seekToStart();
+
+signals:
+    // Playing ended: successful when it reached the end of the file.
+    void notify(bool successful);
+
+private:
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+    QString m_fileName;
+    bool m_open = false;
+    bool m_enabled = true;
+    int m_plays = 0;
+};
+
+} // namespace platform

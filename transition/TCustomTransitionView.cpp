@@ -1,0 +1,518 @@
+#include "TCustomTransitionView.h"
+
+#include "Stepping.h"
+#include "TAnimateThread.h"
+#include "gfx/Draw.h"
+#include "gfx/MulDiv.h"
+#include "platform/QtAdapters.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+
+using gfx::MulDiv;
+using gfx::Rect;
+
+namespace {
+
+gfx::Color toColor(const QColor& c)
+{
+    return { static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()) };
+}
+
+QThread::Priority toQt(TThreadPriority p)
+{
+    switch (p) {
+    case tpIdle: return QThread::IdlePriority;
+    case tpLowest: return QThread::LowestPriority;
+    case tpLower: return QThread::LowPriority;
+    case tpNormal: return QThread::NormalPriority;
+    case tpHigher: return QThread::HighPriority;
+    case tpHighest: return QThread::HighestPriority;
+    case tpTimeCritical: return QThread::TimeCriticalPriority;
+    }
+    return QThread::NormalPriority;
+}
+
+} // namespace
+
+TCustomTransitionView::TCustomTransitionView(QWidget* parent)
+    : QWidget(parent)
+{
+    // Opaque: the control paints every pixel of its area, nothing beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    m_color = palette().color(QPalette::Window);
+    m_picture.OnChange = [this] { PictureChanged(); };
+    m_bgPicture.OnChange = [this] { BgPictureChanged(); };
+    resize(100, 100);
+}
+
+TCustomTransitionView::~TCustomTransitionView()
+{
+    m_destroying = true;
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    stopWorker();
+    // The worker's end as its termination handler would see it, without OnComplete.
+    if (!Manual()) {
+        m_busy = false;
+        releaseWorkBitmaps();
+    }
+}
+
+void TCustomTransitionView::stopWorker()
+{
+    if (!m_animateThread)
+        return;
+    m_animateThread->stop();
+    m_animateThread->wait();
+    m_animateThread.reset();
+}
+
+void TCustomTransitionView::releaseWorkBitmaps()
+{
+    m_oldScreen.reset();
+    m_pictureBitmap.reset();
+}
+
+void TCustomTransitionView::Execute()
+{
+    if (m_busy || !m_picture.hasGraphic())
+        return; // a second Execute during a transition neither restarts nor queues
+    m_busy = true;
+    try {
+        Prepare();
+        if (!Manual())
+            Animate();
+    } catch (...) {
+        releaseWorkBitmaps();
+        m_busy = false;
+        throw;
+    }
+}
+
+void TCustomTransitionView::Prepare()
+{
+    const gfx::Bitmap& graphic = *m_picture.graphic();
+    {
+        std::lock_guard lock(m_screenLock);
+        m_screen.resize(graphic.width(), graphic.height(), toColor(m_color));
+    }
+    CalculatePicRect();
+
+    // The old screen: what the last paint put into the picture area, brought
+    // back to picture size. Never painted yet: the fill colour.
+    m_oldScreen = std::make_unique<gfx::Bitmap>(m_screen.width(), m_screen.height(), toColor(m_color));
+    Rect s;
+    if (!m_stretch)
+        s = m_picRect;
+    else if (m_stretchFine)
+        s = FitRect(m_screen.size(), clientRect());
+    else
+        s = clientRect();
+    if (!m_paintBuffer.isNull() && !s.isEmpty()) {
+        const Rect inside = s.intersected({ 0, 0, m_paintBuffer.width(), m_paintBuffer.height() });
+        if (!inside.isEmpty()) {
+            const gfx::Bitmap buffer = platform::fromQImage(m_paintBuffer.copy(platform::toQRect(inside)));
+            // Map the whole of S onto the whole of the old screen; only the part
+            // of S inside the buffer has pixels to give.
+            const int32_t ow = m_oldScreen->width(), oh = m_oldScreen->height();
+            const Rect target { MulDiv(inside.left - s.left, ow, s.width()), MulDiv(inside.top - s.top, oh, s.height()),
+                                MulDiv(inside.right - s.left, ow, s.width()), MulDiv(inside.bottom - s.top, oh, s.height()) };
+            gfx::stretchCopy(*m_oldScreen, target, buffer, buffer.rect());
+        }
+    }
+
+    m_pictureBitmap = std::make_unique<gfx::Bitmap>(m_screen.width(), m_screen.height());
+    m_pictureBitmap->draw(graphic, 0, 0);
+
+    SetProgress(Reverse() ? 100 : 0);
+}
+
+void TCustomTransitionView::SetProgress(int value)
+{
+    if (value > 100)
+        value = 100;
+    if (value < 0)
+        value = 0;
+    if (!m_busy || value == Progress())
+        return;
+    if (value < Progress() && !m_painting)
+        InvalidateArea({ 0, 0, m_screen.width(), m_screen.height() });
+    m_progress.store(static_cast<uint8_t>(value), std::memory_order_relaxed);
+    UpdateFrame();
+    if (OnProgress && !m_destroying)
+        OnProgress(this);
+}
+
+void TCustomTransitionView::UpdateFrame()
+{
+    if (!m_oldScreen || !m_pictureBitmap)
+        return;
+    std::lock_guard lock(m_screenLock);
+    transition::FrameContext ctx;
+    ctx.oldScreen = m_oldScreen.get();
+    ctx.picture = m_pictureBitmap.get();
+    ctx.screen = &m_screen;
+    ctx.style = m_style;
+    ctx.step = m_step;
+    ctx.progress = Progress();
+    if (OnBeforeNewFrame)
+        ctx.onBeforeNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnBeforeNewFrame(this, p, s); };
+    if (OnCustomDraw)
+        ctx.onCustomDraw = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnCustomDraw(this, p, s); };
+    if (OnAfterNewFrame)
+        ctx.onAfterNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnAfterNewFrame(this, p, s); };
+    ctx.invalidate = [this](const Rect& r) { InvalidateArea(r); };
+    ctx.update = [this] {
+        if (m_pending.isEmpty())
+            return;
+        const QRegion area = m_pending;
+        m_pending = QRegion();
+        repaint(area);
+    };
+    ctx.painting = m_painting;
+    transition::UpdateFrame(ctx);
+    m_progress.store(ctx.progress, std::memory_order_relaxed);
+}
+
+void TCustomTransitionView::Animate()
+{
+    if (m_threaded) {
+        // A worker that has not yet noticed a switch of Manual is told to stop.
+        stopWorker();
+        m_animateThread = std::make_unique<TAnimateThread>(this, ++m_generation);
+        m_animateThread->start(toQt(m_threadPriority));
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    bool finished = false;
+    do {
+        const auto t0 = Clock::now();
+        const uint8_t before = transition::nextProgress(Progress(), m_step, Reverse());
+        SetProgress(before);
+        finished = transition::transitionFinished(Progress(), Reverse())
+            || (Reverse() && Progress() > before); // style 0 jumps to the end
+        if (!finished) {
+            while (Clock::now() - t0 <= std::chrono::milliseconds(Delay()) && m_busy && !Manual()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::msleep(1); // keep a core free while waiting
+            }
+        }
+    } while (!finished && m_busy && !Manual());
+    if (finished)
+        AnimationFinished(m_generation);
+}
+
+void TCustomTransitionView::StepFrame(quint64 generation)
+{
+    if (generation != m_generation || !m_animateThread || m_destroying)
+        return;
+    const uint8_t next = transition::nextProgress(Progress(), m_step, Reverse());
+    SetProgress(next);
+    // Style 0 jumps to 100; reversed it would never reach 0, so end there.
+    if (Reverse() && Progress() > next)
+        m_progress.store(0, std::memory_order_relaxed);
+}
+
+void TCustomTransitionView::AnimationFinished(quint64 generation)
+{
+    if (generation != m_generation)
+        return; // the end of a worker that has been replaced
+    stopWorker(); // its body has returned; wait for it and release it
+    if (Manual())
+        return;
+    m_busy = false;
+    releaseWorkBitmaps();
+    if (OnComplete && !m_destroying)
+        OnComplete(this);
+}
+
+void TCustomTransitionView::setManual(bool on)
+{
+    if (on == Manual())
+        return;
+    m_manual.store(on, std::memory_order_relaxed);
+    if (!m_busy) {
+        m_progress.store(Reverse() ? 100 : 0, std::memory_order_relaxed);
+        return;
+    }
+    if (!on)
+        Animate();
+}
+
+void TCustomTransitionView::InvalidateArea(const Rect& area)
+{
+    Rect r = area;
+    if (m_stretch) {
+        const Rect d = m_stretchFine ? FitRect(m_screen.size(), clientRect()) : clientRect();
+        const int32_t pw = m_picRect.width(), ph = m_picRect.height();
+        r = { d.left + MulDiv(area.left, d.width(), pw), d.top + MulDiv(area.top, d.height(), ph),
+              d.left + MulDiv(area.right, d.width(), pw), d.top + MulDiv(area.bottom, d.height(), ph) };
+    } else {
+        if (m_center)
+            r = r.translated(m_picRect.left, m_picRect.top);
+        r = r.intersected(m_picRect);
+    }
+    if (m_destroying || r.isEmpty())
+        return;
+    m_pending += platform::toQRect(r);
+    update(platform::toQRect(r));
+}
+
+void TCustomTransitionView::Clear()
+{
+    if (m_busy || m_screen.isEmpty())
+        return;
+    std::unique_lock<std::recursive_mutex> lock(m_screenLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    lock.unlock();
+    m_screen = gfx::Bitmap();
+    update();
+}
+
+void TCustomTransitionView::PictureChanged()
+{
+    if (m_destroying)
+        return;
+    if (m_picture.hasGraphic() && m_autoSize)
+        AdjustClientSize();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomTransitionView::BgPictureChanged()
+{
+    if (m_bgMode != bmNone && !m_painting)
+        update();
+}
+
+void TCustomTransitionView::setBgMode(TBackgroundMode mode)
+{
+    if (mode == m_bgMode)
+        return;
+    m_bgMode = mode;
+    if (m_bgPicture.hasGraphic() && !m_painting)
+        update();
+}
+
+void TCustomTransitionView::setCenter(bool on)
+{
+    if (on == m_center)
+        return;
+    m_center = on;
+    if (m_picture.hasGraphic()) {
+        CalculatePicRect();
+        if (!m_screen.isEmpty() && !m_painting)
+            update();
+    }
+}
+
+void TCustomTransitionView::setStretch(bool on)
+{
+    if (on == m_stretch)
+        return;
+    m_stretch = on;
+    if (!m_screen.isEmpty() && !m_painting)
+        update();
+}
+
+void TCustomTransitionView::setStretchFine(bool on)
+{
+    if (on == m_stretchFine)
+        return;
+    m_stretchFine = on;
+    if (!m_screen.isEmpty() && !m_painting)
+        update();
+}
+
+void TCustomTransitionView::setStep(int step)
+{
+    m_step = transition::clampStep(step);
+}
+
+void TCustomTransitionView::setAutoSize(bool on)
+{
+    if (on == m_autoSize)
+        return;
+    m_autoSize = on;
+    if (on)
+        AdjustClientSize();
+}
+
+void TCustomTransitionView::setColor(const QColor& c)
+{
+    m_color = c;
+    update();
+}
+
+void TCustomTransitionView::setAlign(TAlign align)
+{
+    m_align = align;
+    if (QWidget* p = parentWidget()) {
+        p->removeEventFilter(this);
+        if (align == alClient) {
+            p->installEventFilter(this);
+            setGeometry(p->rect());
+        }
+    }
+}
+
+bool TCustomTransitionView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_align == alClient)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCustomTransitionView::AdjustClientSize()
+{
+    if (m_picture.hasGraphic() && m_align == alNone)
+        resize(m_picture.width(), m_picture.height());
+}
+
+void TCustomTransitionView::CalculatePicRect()
+{
+    if (m_screen.isEmpty())
+        return;
+    m_picRect = { 0, 0, m_screen.width(), m_screen.height() };
+    if (m_center)
+        m_picRect = m_picRect.translated((width() - m_screen.width()) / 2, (height() - m_screen.height()) / 2);
+}
+
+Rect TCustomTransitionView::FitRect(gfx::Size picture, const Rect& b)
+{
+    const int32_t pw = picture.width, ph = picture.height, bw = b.width(), bh = b.height();
+    int32_t w, h;
+    if (double(bh) / ph > double(bw) / pw) {
+        w = bw;
+        h = MulDiv(ph, bw, pw);
+    } else {
+        w = MulDiv(pw, bh, ph);
+        h = bh;
+    }
+    return Rect { 0, 0, w, h }.translated(b.left + (bw - w) / 2, b.top + (bh - h) / 2);
+}
+
+void TCustomTransitionView::TileDraw(QPainter& painter, const QRect& r, const QImage& graphic)
+{
+    if (graphic.isNull() || graphic.width() == 0 || graphic.height() == 0)
+        return;
+    const int gw = graphic.width(), gh = graphic.height();
+    const int rows = r.height() / gh + 1, columns = r.width() / gw + 1;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
+            painter.drawImage(r.left() + gw * j, r.top() + gh * i, graphic);
+}
+
+void TCustomTransitionView::Paint(const QRegion& area)
+{
+    // Only the dirty area is composed again; a new buffer is composed whole.
+    QRegion dirty = area;
+    if (m_paintBuffer.size() != size()) {
+        m_paintBuffer = QImage(size(), QImage::Format_RGB32);
+        dirty = QRegion(rect());
+    }
+    {
+        QPainter buffer(&m_paintBuffer);
+        buffer.setClipRegion(dirty);
+        const QRect r = rect();
+        buffer.fillRect(r, m_color);
+        if (m_bgPicture.hasGraphic()) {
+            const QImage bg = platform::toQImage(*m_bgPicture.graphic());
+            switch (m_bgMode) {
+            case bmTiled: TileDraw(buffer, r, bg); break;
+            case bmStretched: buffer.drawImage(r, bg); break;
+            case bmCentered: buffer.drawImage((r.width() - bg.width()) / 2, (r.height() - bg.height()) / 2, bg); break;
+            case bmNone: break;
+            }
+        }
+        if (!m_screen.isEmpty()) {
+            std::lock_guard lock(m_screenLock);
+            const QImage screen = platform::toQImage(m_screen);
+            if (!m_stretch)
+                buffer.drawImage(m_picRect.left, m_picRect.top, screen);
+            else if (m_stretchFine)
+                buffer.drawImage(platform::toQRect(FitRect({ m_picRect.width(), m_picRect.height() }, clientRect())), screen);
+            else
+                buffer.drawImage(r, screen);
+        }
+    }
+    QPainter out(this);
+    out.setClipRegion(dirty);
+    out.drawImage(0, 0, m_paintBuffer);
+}
+
+void TCustomTransitionView::paintEvent(QPaintEvent* event)
+{
+    if (m_painting || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    m_painting = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset { m_painting };
+    m_pending -= event->region();
+    Paint(event->region());
+}
+
+void TCustomTransitionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_picture.hasGraphic()) {
+        CalculatePicRect();
+        if (!m_screen.isEmpty() && !m_painting)
+            update();
+    }
+}
+
+void TCustomTransitionView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TCustomTransitionView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TCustomTransitionView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TCustomTransitionView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    if (OnMouseDown)
+        OnMouseDown(this, event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TCustomTransitionView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && m_pressed && rect().contains(pos);
+    if (event->button() == Qt::LeftButton)
+        m_pressed = false;
+    if (OnMouseUp)
+        OnMouseUp(this, event->button(), pos.x(), pos.y());
+    if (click && OnClick)
+        OnClick(this);
+}
+
+void TCustomTransitionView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (OnDblClick)
+        OnDblClick(this);
+    QWidget::mouseDoubleClickEvent(event);
+}

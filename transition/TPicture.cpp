@@ -1,0 +1,40 @@
+#include "TPicture.h"
+
+#include "platform/DiscError.h"
+#include "platform/PictureFile.h"
+
+void TPicture::LoadFromFile(const QString& path)
+{
+    auto picture = platform::loadPicture(path);
+    if (!picture)
+        throw platform::DiscError(QString::fromStdString(picture.error()));
+    setGraphic(std::move(*picture));
+}
+
+void TPicture::Assign(const TPicture* other)
+{
+    if (!other || !other->m_graphic) {
+        clear();
+        return;
+    }
+    m_graphic = other->m_graphic;
+    changed();
+}
+
+void TPicture::setGraphic(gfx::Bitmap bitmap)
+{
+    m_graphic = std::move(bitmap);
+    changed();
+}
+
+void TPicture::clear()
+{
+    m_graphic.reset();
+    changed();
+}
+
+void TPicture::changed()
+{
+    if (OnChange)
+        OnChange();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "gfx/Bitmap.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A picture container: holds one graphic (or none) and reports changes.
+class TPicture {
+public:
+    std::function<void()> OnChange;
+
+    bool hasGraphic() const { return m_graphic.has_value() && !m_graphic->isEmpty(); }
+    const gfx::Bitmap* graphic() const { return m_graphic ? &*m_graphic : nullptr; }
+    int32_t width() const { return m_graphic ? m_graphic->width() : 0; }
+    int32_t height() const { return m_graphic ? m_graphic->height() : 0; }
+
+    // JPEG (by content) or Windows bitmap; throws DiscError naming the file.
+    void LoadFromFile(const QString& path);
+    void Assign(const TPicture* other);
+    void setGraphic(gfx::Bitmap bitmap);
+    void clear();
+
+private:
+    void changed();
+    std::optional<gfx::Bitmap> m_graphic;
+};
