@@ -121,9 +121,13 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     if (!number(count))
         return map;
     map.count = count;
-    for (int32_t i = 0; !lines.atEnd() && i < count; ++i) {
+    // Blocks are read until the end of the file. Those past the count have no
+    // entry in the button table: they are read (a bad number in them still
+    // stops loading, as a blank line at the end does) but not built.
+    for (int64_t i = 0; !lines.atEnd(); ++i) {
         lines.next(); // separator
-        ButtonBlock& b = map.blocks.emplace_back();
+        ButtonBlock scratch;
+        ButtonBlock& b = i < count ? map.blocks.emplace_back() : scratch;
         if (!number(b.left) || !number(b.top) || !number(b.width) || !number(b.height))
             return map;
         b.cmdLine = lines.next();

@@ -35,7 +35,7 @@ struct ButtonMap {
 };
 
 // Reads the bytes of a button map file. Blocks are read until the end of the
-// file (or byte 26), but never more than the count: excess blocks are cut.
+// file (or byte 26); blocks past the count are checked but not built.
 ButtonMap readButtonMap(std::span<const uint8_t> bytes);
 // The same from a file; a missing file and a read error are reported as such.
 ButtonMap readButtonMapFile(const std::string& path);

@@ -1,5 +1,6 @@
 // disctool: looks inside a disc's files the way discfront reads them.
 
+#include "BrfCommand.h"
 #include "RenderCommand.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,8 @@ void usage(FILE* out)
 {
     std::fputs("usage: disctool render --old OLD --new NEW --style N [--step S] --progress P1,P2,... --out DIR\n"
                "       disctool render --old OLD --new NEW --style N [--step S] --transition [--reverse] --out DIR\n"
-               "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n",
+               "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n"
+               "       disctool brf FILE\n",
                out);
 }
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == "render")
         return renderCommand(args);
+    if (command == "brf")
+        return brfCommand(args);
     std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
     usage(stderr);
     return 2;

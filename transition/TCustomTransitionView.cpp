@@ -21,20 +21,6 @@ gfx::Color toColor(const QColor& c)
     return { static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()) };
 }
 
-QThread::Priority toQt(TThreadPriority p)
-{
-    switch (p) {
-    case tpIdle: return QThread::IdlePriority;
-    case tpLowest: return QThread::LowestPriority;
-    case tpLower: return QThread::LowPriority;
-    case tpNormal: return QThread::NormalPriority;
-    case tpHigher: return QThread::HighPriority;
-    case tpHighest: return QThread::HighestPriority;
-    case tpTimeCritical: return QThread::TimeCriticalPriority;
-    }
-    return QThread::NormalPriority;
-}
-
 } // namespace
 
 TCustomTransitionView::TCustomTransitionView(QWidget* parent)
@@ -67,8 +53,7 @@ void TCustomTransitionView::stopWorker()
 {
     if (!m_animateThread)
         return;
-    m_animateThread->stop();
-    m_animateThread->wait();
+    m_animateThread->stopAndWait();
     m_animateThread.reset();
 }
 
@@ -184,8 +169,7 @@ void TCustomTransitionView::Animate()
     if (m_threaded) {
         // A worker that has not yet noticed a switch of Manual is told to stop.
         stopWorker();
-        m_animateThread = std::make_unique<TAnimateThread>(this, ++m_generation);
-        m_animateThread->start(toQt(m_threadPriority));
+        m_animateThread = std::make_unique<TAnimateThread>(this, ++m_generation, m_threadPriority);
         return;
     }
     using Clock = std::chrono::steady_clock;
