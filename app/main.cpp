@@ -45,18 +45,13 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--dock-guard") == 0)
         return runDockGuard(argv[2]);
 
-    prepareEnvironment();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    DiscApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("discfront"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("discfront"));
-
+    // The command line is read before any window system is touched, so a bad
+    // argument ends at once, with or without a display.
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The front-end of the magazine's 1998-2002 article disc."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     const QCommandLineOption disc(QStringLiteral("disc"),
                                   QStringLiteral("The disc's folder (default: the program's own folder)."),
                                   QStringLiteral("DIR"));
@@ -65,11 +60,22 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the main screen to FILE once its picture is shown, then end."),
                                         QStringLiteral("FILE"));
-    parser.addOption(disc);
-    parser.addOption(gallery);
-    parser.addOption(screenshot);
-    parser.process(app);
-
+    parser.addOptions({ help, version, disc, gallery, screenshot });
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "discfront: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("discfront"))));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("discfront %s\n", DISCFRONT_VERSION);
+        return 0;
+    }
     if (parser.isSet(disc)) {
         const QString dir = parser.value(disc);
         const QFileInfo info(dir);
@@ -81,8 +87,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(dir));
             return 2;
         }
-        setApplicationFolder(dir);
     }
+
+    prepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    DiscApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("discfront"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("discfront"));
+    if (parser.isSet(disc))
+        setApplicationFolder(parser.value(disc));
     if (!platform::gbkAvailable()) {
         std::fprintf(stderr, "discfront: this system cannot decode GBK (code page 936) text\n");
         return 1;
