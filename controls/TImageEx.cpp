@@ -1,6 +1,7 @@
 #include "TImageEx.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -64,4 +65,43 @@ void TImageEx::reportMouseUp(Qt::MouseButton button, const QPoint& pos)
 {
     if (OnMouseUp)
         OnMouseUp(this, button, pos.x(), pos.y());
+}
+
+void TImageEx::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (OnFocusIn)
+        OnFocusIn(this);
+}
+
+void TImageEx::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (OnFocusOut)
+        OnFocusOut(this);
+}
+
+void TImageEx::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (OnActivate) {
+            OnActivate(this);
+            return;
+        }
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }

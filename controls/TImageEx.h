@@ -15,6 +15,8 @@ public:
     TNotifyEvent OnMouseLeave;
     TMouseEvent OnMouseMove;
     TMouseButtonEvent OnMouseUp;
+    // Keyboard access: focus gained and lost, and Enter or Space pressed.
+    TNotifyEvent OnFocusIn, OnFocusOut, OnActivate;
     int Tag = 0;
 
     bool hasPicture() const { return !m_picture.isNull(); }
@@ -28,6 +30,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void reportMouseUp(Qt::MouseButton button, const QPoint& pos);

@@ -144,6 +144,13 @@ void TVSS::LoadButtons(const QString& fileName)
         image->OnMouseUp = [this](QObject* s, Qt::MouseButton b, int x, int y) { BtnMouseUp(s, b, x, y); };
         image->OnMouseMove = [this](QObject* s, Qt::MouseButtons b, int x, int y) { BtnMouseMove(s, b, x, y); };
         image->OnMouseLeave = [this](QObject* s) { BtnMouseLeave(s); };
+        // Keyboard and screen-reader access: Tab and the arrow keys move
+        // through the buttons in file order and light the one in focus as the
+        // pointer would; Enter or Space report it as a click.
+        image->setFocusPolicy(Qt::TabFocus);
+        image->OnFocusIn = [this](QObject* s) { BtnMouseMove(s, Qt::NoButton, 0, 0); };
+        image->OnFocusOut = [this](QObject* s) { BtnMouseLeave(s); };
+        image->OnActivate = [this](QObject* s) { BtnMouseUp(s, Qt::LeftButton, 0, 0); };
         image->setGeometry(block.left, block.top, std::max(0, block.width), std::max(0, block.height));
         image->Tag = static_cast<int>(i);
         std::memcpy(m_buttons[i].CmdLine.data(), block.cmdLine.data(),

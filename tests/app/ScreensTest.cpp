@@ -1,0 +1,215 @@
+#include "app/AppFolder.h"
+#include "app/TForm1.h"
+#include "app/TForm2.h"
+#include "app/TForm3.h"
+#include "app/TForm4.h"
+#include "app/TForm5.h"
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+}
+
+void clickWindow(QWidget* w, QPoint p)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), p));
+}
+
+// Runs `check` once the modal screen is up, then lets the test go on.
+void whenShown(std::function<void()> check)
+{
+    QTimer::singleShot(150, qApp, std::move(check));
+}
+
+} // namespace
+
+class ScreensTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    platform::ScriptedMessageBoxes* m_boxes = nullptr;
+    QString m_opened;
+
+    QStringList opened() const
+    {
+        QFile f(m_opened);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The desktop, as far as the partner screen asks about it.
+    void setReader(bool installed)
+    {
+        const QString data = m_home.filePath(installed ? "with" : "without");
+        if (installed)
+            write(data + "/applications/reader.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Reader\nExec=reader %f\nMimeType=application/pdf;\n");
+        QDir().mkpath(data);
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        qputenv("XDG_DATA_DIRS", data.toUtf8());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath("etc").toUtf8());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCursor::setPos(0, 0);
+        setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        m_opened = m_home.filePath("opened.txt");
+        write(m_home.filePath("bin/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_opened).toUtf8());
+        QFile::setPermissions(m_home.filePath("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        qputenv("PATH", m_home.filePath("bin").toUtf8() + ':' + qgetenv("PATH"));
+        setReader(false);
+    }
+
+    void init()
+    {
+        auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        m_boxes = boxes.get();
+        platform::MessageBoxes::install(std::move(boxes));
+        QFile::remove(m_opened);
+    }
+
+    void mainMenuDispatchesUpperCasedWholeWords()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
+        QCOMPARE(form.VSS1->ButtonCount(), 6);
+        QVERIFY(form.MediaPlayer1->isOpen());
+
+        bool seen = false;
+        whenShown([&] {
+            seen = Form2 && Form2->isVisible();
+            if (Form2)
+                Form2->close();
+        });
+        form.VSS1BtnClick(nullptr, "ebook", 'e');
+        QVERIFY(seen);
+        QVERIFY(!Form2); // destroyed when its modal show returned
+
+        // A trailing blank, or anything more, opens nothing.
+        for (const QByteArray& cmd : { QByteArray("ebook "), QByteArray("EBOOKS"), QByteArray(" EBOOK"), QByteArray("电子") }) {
+            form.VSS1BtnClick(nullptr, cmd, cmd[0]);
+            QVERIFY(!Form2);
+        }
+
+        form.VSS1BtnClick(nullptr, "Book", 'B');
+        form.VSS1BtnClick(nullptr, "MAVRO", 'M');
+        QTRY_COMPARE(opened().size(), 2);
+        QVERIFY(opened().contains(QStringLiteral(DEMO_DISC_DIR) + "/html/html/vedizir.html"));
+        QVERIFY(opened().contains(TForm1::PortalAddress));
+
+        // Games screen through the same dispatch.
+        whenShown([&] {
+            seen = Form4 && Form4->isVisible();
+            if (Form4)
+                Form4->close();
+        });
+        form.VSS1BtnClick(nullptr, "game", 'g');
+        QVERIFY(seen);
+    }
+
+    void exitEndsTheProgramOnlyWhenClickedEvenMidTransition()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool stillThere = false, busy = false;
+        whenShown([&] {
+            QVERIFY(Form3);
+            QTest::qWait(300); // waiting does nothing; the picture is still coming
+            stillThere = Form3 && Form3->isVisible() && form.isVisible();
+            busy = Form3->TransView1->Busy();
+            clickWindow(Form3->TransView1, QPoint(400, 300));
+        });
+        form.VSS1BtnClick(nullptr, "exit", 'e');
+        QVERIFY(stillThere);
+        QVERIFY(!Form3);
+        QVERIFY(!form.isVisible());
+        QVERIFY(busy);
+    }
+
+    void partnerScreenAsksForAReaderEachTimeItOpens()
+    {
+        setReader(false);
+        for (int round = 1; round <= 2; ++round) {
+            m_boxes->answers.push_back(round == 1 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes);
+            TForm5 screen;
+            QCOMPARE(m_boxes->shown.size(), size_t(round));
+            const auto& box = m_boxes->shown.back();
+            QCOMPARE(box.text, TForm5::ReaderQuestion);
+            QCOMPARE(box.caption, QStringLiteral("警告"));
+            QCOMPARE(box.buttons, platform::BoxButtons::YesNo);
+            QCOMPARE(box.icon, platform::BoxIcon::Warning);
+        }
+        // Yes ran the reader installer from the disc.
+        QTRY_VERIFY(opened().contains(QStringLiteral(DEMO_DISC_DIR) + "/support/Acrobat.exe"));
+
+        // The manual asks again without a reader...
+        TForm5 screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const size_t asked = m_boxes->shown.size();
+        screen.VSS1BtnClick(nullptr, "ULEADNO", 'U');
+        QCOMPARE(m_boxes->shown.size(), asked + 1);
+        // ...words are compared exactly...
+        screen.VSS1BtnClick(nullptr, "home", 'h');
+        QVERIFY(screen.isVisible());
+        screen.VSS1BtnClick(nullptr, "IDUBASETUP", 'I');
+        screen.VSS1BtnClick(nullptr, "IDUBASETUP", 'I');
+        QTRY_COMPARE(opened().count(QStringLiteral(DEMO_DISC_DIR) + "/oem/kingsoft/setup.exe"), 2);
+        screen.VSS1BtnClick(nullptr, "HOME", 'H');
+        QVERIFY(!screen.isVisible());
+    }
+
+    void partnerScreenOpensTheManualWhenAReaderExists()
+    {
+        setReader(true);
+        TForm5 screen;
+        QVERIFY(m_boxes->shown.empty());
+        screen.show();
+        screen.VSS1BtnClick(nullptr, "ULEADNO", 'U');
+        QVERIFY(m_boxes->shown.empty());
+        QTRY_VERIFY(opened().contains(QStringLiteral(DEMO_DISC_DIR) + "/oem/VideoStudio/vstudio5.pdf"));
+        setReader(false);
+    }
+
+    void aMissingExitPictureShowsTheErrorThenEnds()
+    {
+        QTemporaryDir disc;
+        setApplicationFolder(disc.path());
+        TForm1 form; // nothing on this disc: errors are shown, the screen stays usable
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(m_boxes->shown.size() >= 2);
+        QVERIFY(m_boxes->shown.front().text.startsWith("Cannot open file"));
+        const size_t before = m_boxes->shown.size();
+        form.VSS1BtnClick(nullptr, "EXIT", 'E');
+        QVERIFY(!Form3);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(m_boxes->shown.size(), before + 1);
+        QVERIFY(m_boxes->shown.back().text.contains("exit.jpg"));
+        setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
+    }
+};
+
+QTEST_MAIN(ScreensTest)
+#include "ScreensTest.moc"

@@ -1,0 +1,244 @@
+#include "menu/TVSS.h"
+#include "platform/Gbk.h"
+#include "platform/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Click {
+    QByteArray command;
+    char head;
+};
+
+} // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_form;
+    TVSS* m_menu = nullptr;
+    std::vector<Click> m_clicks;
+    int m_completed = 0;
+    platform::ScriptedMessageBoxes* m_boxes = nullptr;
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    // Mouse input through the window, as the window system delivers it.
+    QWindow* window() const { return m_form->windowHandle(); }
+    QPoint at(QWidget* w, QPoint p) const { return w->mapTo(m_form.get(), p); }
+    void click(QWidget* w, Qt::MouseButton b, QPoint p) { QTest::mouseClick(window(), b, {}, at(w, p)); }
+    void press(QWidget* w, Qt::MouseButton b, QPoint p) { QTest::mousePress(window(), b, {}, at(w, p)); }
+    void release(QWidget* w, Qt::MouseButton b, QPoint p) { QTest::mouseRelease(window(), b, {}, at(w, p)); }
+    void move(QWidget* w, QPoint p) { QTest::mouseMove(window(), at(w, p)); }
+
+    void writeBrf(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // Two buttons side by side, and a third with an empty command line.
+    static QByteArray threeButtons()
+    {
+        return "[BRF INFO]\r\n3\r\n"
+               "a\r\n0\r\n0\r\n100\r\n50\r\nEBOOK\r\n" + platform::toGbk(QStringLiteral("电子期刊")) + "\r\n"
+               "b\r\n100\r\n0\r\n100\r\n50\r\nGAME\r\nGames\r\n"
+               "c\r\n0\r\n100\r\n100\r\n50\r\n\r\n\r\n";
+    }
+
+    TVSS* makeMenu(bool execute, int style = 74)
+    {
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(400, 300);
+        m_menu = new TVSS(m_form.get());
+        m_menu->OnBtnClick = [this](QObject*, const QByteArray& cmd, char head) { m_clicks.push_back({ cmd, head }); };
+        m_menu->OnCompleted = [this](QObject*) { ++m_completed; };
+        m_menu->AttachForm(m_form.get());
+        m_menu->IsExecute = execute;
+        m_menu->ShowStyle = style;
+        m_menu->BgPicture = file("bg.jpg");
+        m_menu->HoverPicture = file("hover.jpg");
+        m_form->show();
+        QTest::qWaitForWindowExposed(m_form.get());
+        return m_menu;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCursor::setPos(0, 0);
+        QImage bg(400, 300, QImage::Format_RGB32), hover(400, 300, QImage::Format_RGB32);
+        bg.fill(QColor(0, 0, 200));
+        hover.fill(QColor(250, 0, 0));
+        QVERIFY(bg.save(file("bg.jpg"), "JPG", 95));
+        QVERIFY(hover.save(file("hover.jpg"), "JPG", 95));
+        QVERIFY(hover.save(file("hover.bmp"), "BMP"));
+        writeBrf("three.brf", threeButtons());
+        writeBrf("one.brf", "[BRF INFO]\r\n1\r\nx\r\n200\r\n200\r\n50\r\n50\r\nEXIT\r\n\r\n");
+    }
+
+    void init()
+    {
+        auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        m_boxes = boxes.get();
+        platform::MessageBoxes::install(std::move(boxes));
+        m_clicks.clear();
+        m_completed = 0;
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void buttonsLightOnlyAfterTheTransition()
+    {
+        TVSS* menu = makeMenu(true);
+        menu->ShowBackground();
+        menu->LoadButtons(file("three.brf"));
+        QVERIFY(menu->BgShow()->Busy());
+        QVERIFY(QApplication::overrideCursor());
+        TImageEx* first = menu->button(0);
+        move(first, QPoint(50, 25));
+        QVERIFY(!menu->isLit(0));
+        // A click while the picture is still coming is reported.
+        click(first, Qt::LeftButton, QPoint(50, 25));
+        QCOMPARE(m_clicks.size(), size_t(1));
+        QCOMPARE(m_clicks[0].command, QByteArray("EBOOK"));
+        QCOMPARE(m_clicks[0].head, 'E');
+
+        QTRY_COMPARE(m_completed, 1);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!menu->IsExecute);
+        move(menu->BgShow(), QPoint(300, 250));
+        move(first, QPoint(51, 25));
+        QVERIFY(menu->isLit(0));
+        QCOMPARE(first->Picture().pixelColor(10, 10).red() > 200, true);
+        QCOMPARE(first->toolTip(), QStringLiteral("电子期刊"));
+        QCOMPARE(first->accessibleName(), QStringLiteral("电子期刊"));
+
+        // Moving within a lit button draws nothing new.
+        QTest::qWait(30);
+        const int paints = first->paints();
+        move(first, QPoint(60, 30));
+        QTest::qWait(30);
+        QCOMPARE(first->paints(), paints);
+
+        // Straight onto the neighbour: the first goes out, the second lights.
+        move(menu->button(1), QPoint(5, 25));
+        QVERIFY(!menu->isLit(0));
+        QVERIFY(menu->isLit(1));
+        QCOMPARE(menu->CurrentButton(), 1);
+        // Back onto the background: nothing is lit.
+        move(menu->BgShow(), QPoint(300, 250));
+        QVERIFY(!menu->isLit(1));
+    }
+
+    void everyMouseButtonReportsAndALeftPressOwnsItsRelease()
+    {
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        menu->LoadButtons(file("three.brf"));
+        TImageEx* first = menu->button(0);
+        click(first, Qt::RightButton, QPoint(50, 25));
+        click(first, Qt::MiddleButton, QPoint(50, 25));
+        // Left pressed on the button, released far outside it: still this button.
+        press(first, Qt::LeftButton, QPoint(50, 25));
+        release(first, Qt::LeftButton, QPoint(350, 280));
+        QCOMPARE(m_clicks.size(), size_t(3));
+        // A right release outside any button reports nothing.
+        press(first, Qt::RightButton, QPoint(50, 25));
+        release(first, Qt::RightButton, QPoint(350, 280));
+        QCOMPARE(m_clicks.size(), size_t(3));
+        // The empty command line: empty text, NUL head.
+        click(menu->button(2), Qt::LeftButton, QPoint(5, 5));
+        QCOMPARE(m_clicks.back().command, QByteArray());
+        QCOMPARE(m_clicks.back().head, '\0');
+    }
+
+    void defaultsGiveStyleOneInFiveFrames()
+    {
+        TVSS* menu = makeMenu(true, 0);
+        menu->ExecStep = 0;
+        int frames = 0;
+        menu->BgShow()->OnProgress = [&](QObject*) { ++frames; };
+        menu->ShowBackground();
+        QCOMPARE(menu->BgShow()->Style(), 1);
+        QCOMPARE(menu->BgShow()->Step(), 20);
+        QCOMPARE(menu->ShowStyle, 1);
+        QCOMPARE(menu->ExecStep, 20);
+        QTRY_COMPARE(m_completed, 1);
+        QCOMPARE(frames, 5);
+    }
+
+    void withoutATransitionCompletionComesBeforeReturning()
+    {
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        QCOMPARE(m_completed, 1);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(menu->BgShow()->BgPicture()->hasGraphic());
+        QVERIFY(menu->BgShow()->Screen().isEmpty());
+    }
+
+    void loadingAgainReplacesTheButtons()
+    {
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        menu->LoadButtons(file("three.brf"));
+        menu->LoadButtons(file("one.brf"));
+        QCOMPARE(menu->ButtonCount(), 1);
+        QCOMPARE(m_form->findChildren<TImageEx*>().size(), 1);
+        QCOMPARE(menu->button(0)->geometry(), QRect(200, 200, 50, 50));
+    }
+
+    void fileProblemsShowTheirMessages()
+    {
+        TVSS* menu = makeMenu(false);
+        menu->HoverPicture = file("missing.bmp");
+        menu->ShowBackground();
+        writeBrf("bad.brf", "[BRF INFO] \r\n0\r\n");
+        menu->LoadButtons(file("bad.brf"));
+        menu->LoadButtons(file("none.brf"));
+        QCOMPARE(m_boxes->shown.size(), size_t(3));
+        QCOMPARE(m_boxes->shown[0].text, QStringLiteral("Load HoverFile Error!"));
+        QCOMPARE(m_boxes->shown[1].text, QStringLiteral("Error BRF File!"));
+        QCOMPARE(m_boxes->shown[2].text, QStringLiteral("Can not create buttons.Check wheather the file exits!"));
+        for (const auto& box : m_boxes->shown) {
+            QCOMPARE(box.caption, QStringLiteral("Error"));
+            QCOMPARE(box.icon, platform::BoxIcon::Error);
+        }
+        QCOMPARE(menu->ButtonCount(), 0);
+
+        // A bitmap hover picture works; a bad number is passed on to the caller.
+        menu->HoverPicture = file("hover.bmp");
+        menu->ShowBackground();
+        QCOMPARE(menu->HoverBitmap().width(), 400);
+        writeBrf("number.brf", "[BRF INFO]\r\n2\r\na\r\n1\r\n2\r\n3\r\n4\r\nA\r\n\r\nb\r\n5 \r\n");
+        QVERIFY_THROWS_EXCEPTION(std::exception, menu->LoadButtons(file("number.brf")));
+        QCOMPARE(menu->ButtonCount(), 2);
+        QVERIFY(menu->button(0));
+    }
+
+    void keyboardMovesThroughTheButtonsAndActivates()
+    {
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        menu->LoadButtons(file("three.brf"));
+        m_form->activateWindow();
+        menu->button(0)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(menu->isLit(0));
+        QTest::keyClick(menu->button(0), Qt::Key_Right);
+        QTRY_VERIFY(menu->isLit(1));
+        QVERIFY(!menu->isLit(0));
+        QTest::keyClick(menu->button(1), Qt::Key_Return);
+        QCOMPARE(m_clicks.back().command, QByteArray("GAME"));
+    }
+};
+
+QTEST_MAIN(MenuTest)
+#include "MenuTest.moc"
