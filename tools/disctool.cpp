@@ -2,6 +2,7 @@
 
 #include "BrfCommand.h"
 #include "RenderCommand.h"
+#include "ZntCommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,7 +16,8 @@ void usage(FILE* out)
     std::fputs("usage: disctool render --old OLD --new NEW --style N [--step S] --progress P1,P2,... --out DIR\n"
                "       disctool render --old OLD --new NEW --style N [--step S] --transition [--reverse] --out DIR\n"
                "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n"
-               "       disctool brf FILE\n",
+               "       disctool brf FILE\n"
+               "       disctool znt FILE [--search QUERY | --find TITLE]\n",
                out);
 }
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
         return renderCommand(args);
     if (command == "brf")
         return brfCommand(args);
+    if (command == "znt")
+        return zntCommand(args);
     std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
     usage(stderr);
     return 2;
