@@ -1,11 +1,91 @@
 #include "TForm2.h"
 
 #include "AppFolder.h"
+#include "DiscApplication.h"
+#include "platform/DiscError.h"
+#include "platform/Gbk.h"
+#include "platform/MessageBoxes.h"
 
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QToolTip>
+#include <QWebEngineHistory>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 TForm2* Form2 = nullptr;
+
+const QColor TForm2::Mark = QColor(0xED, 0xBF, 0x45);
+
+namespace {
+
+QFont songFont(int px, bool bold = false)
+{
+    QFont f(QStringLiteral("SimSun"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+// Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
+// processing; the selection in the system highlight colours.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int width = 0;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, 16 }; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+        p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+        p->setFont(option.font);
+        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    index.data().toString());
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
+// The close button's picture: a grey disc on black with a yellow arrow that
+// comes down on the right and turns to point left.
+QImage closeButtonPicture()
+{
+    QImage image(25, 22, QImage::Format_RGB888);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(150, 150, 150));
+    p.setPen(QColor(200, 200, 200));
+    p.drawEllipse(QRectF(2, 1, 20, 20));
+    p.setPen(QPen(QColor(250, 220, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({ QPointF(16, 5), QPointF(16, 14), QPointF(8, 14) }));
+    p.setBrush(QColor(250, 220, 0));
+    p.drawPolygon(QPolygonF({ QPointF(6, 14), QPointF(10, 10.5), QPointF(10, 17.5) }));
+    return image;
+}
+
+TBULabel* link(QWidget* parent, const QString& text, QRect geometry, QFont font, QColor color, QColor hover)
+{
+    auto* label = new TBULabel(text, parent);
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setFontColor(color);
+    label->ColorOnEnter = hover;
+    return label;
+}
+
+} // namespace
 
 TForm2::TForm2(QWidget* parent)
     : TScreen(parent)
@@ -14,41 +94,262 @@ TForm2::TForm2(QWidget* parent)
     TransView1 = new TTransitionView(this);
     TransView1->setGeometry(0, 0, 800, 600);
     TransView1->setAlign(alClient);
-    TransView1->setStyle(51);
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };
-    m_back = new QLabel(QStringLiteral("返回"), this);
-    m_back->setGeometry(725, 570, 60, 24);
-    m_back->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->installEventFilter(this);
-    m_back->hide();
+
+    BULabel1 = link(this, QStringLiteral("GO"), { 318, 576, 18, 16 }, songFont(16, true), Qt::black, Qt::red);
+    const QFont yearFont = songFont(19, true);
+    BULabel3 = link(this, QStringLiteral("1998"), { 448, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    BULabel4 = link(this, QStringLiteral("1999"), { 521, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    BULabel5 = link(this, QStringLiteral("2000"), { 599, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    BULabel6 = link(this, QStringLiteral("2001"), { 673, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    BULabel7 = link(this, QStringLiteral("2002"), { 745, 29, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    Label1 = new QLabel(QStringLiteral("返回"), this);
+    Label1->setGeometry(725, 577, 28, 14);
+    Label1->setFont(songFont(14));
+    {
+        QPalette p = Label1->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        Label1->setPalette(p);
+    }
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setGeometry(9, 65, 152, 502);
+    ListBox1->setFrameShape(QFrame::NoFrame);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setMouseTracking(true);
+    ListBox1->viewport()->setMouseTracking(true);
+    ListBox1->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);
+    ListBox1->setFont(songFont(12));
+    m_rows = new RowDelegate(ListBox1);
+    ListBox1->setItemDelegate(m_rows);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
+
+    WB = new QWebEngineView(this);
+    WB->setGeometry(159, 65, 644, 502);
+    WB->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+    WB->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    WB->installEventFilter(this);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(147, 574, 162, 20);
+    Edit1->installEventFilter(this);
+
+    CB1 = new TCoolBitmapButton(this);
+    CB1->move(763, 573);
+    CB1->setBitmap(closeButtonPicture());
+    CB1->setCursor(Qt::PointingHandCursor);
+    CB1->OnClick = [this](QObject* s) { CB1Click(s); };
+
+    // Back, forward and zoom in the web view, wherever the focus is.
+    auto shortcut = [this](QKeySequence keys, auto action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { WB->back(); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { WB->forward(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { WB->setZoomFactor(std::max(0.25, WB->zoomFactor() / 1.1)); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
+
+    setTabOrder(ListBox1, WB);
+    setTabOrder(WB, Edit1);
+    setTabOrder(Edit1, CB1);
+
+    BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
+    BULabel3->OnClick = [this](QObject* s) { BULabel3Click(s); };
+    BULabel4->OnClick = [this](QObject* s) { BULabel4Click(s); };
+    BULabel5->OnClick = [this](QObject* s) { BULabel5Click(s); };
+    BULabel6->OnClick = [this](QObject* s) { BULabel6Click(s); };
+    BULabel7->OnClick = [this](QObject* s) { BULabel7Click(s); };
+
+    m_years = {
+        { BULabel3, "DATA\\1998\\1998.znt", "DATA\\1998\\htm\\", "DATA\\1998\\htm\\1998rj001.htm" },
+        { BULabel4, "DATA\\1999\\1999.znt", "DATA\\1999\\htm\\", "DATA\\1999\\htm\\99rj001.htm" },
+        { BULabel5, "DATA\\2000\\2000.znt", "DATA\\2000\\htm\\", "DATA\\2000\\htm\\2000rj001.htm" },
+        { BULabel6, "DATA\\2001\\2001.znt", "DATA\\2001\\htm\\", "DATA\\2001\\htm\\rj001.htm" },
+        { BULabel7, "DATA\\2002\\2002.znt", "DATA\\2002\\htm\\", "DATA\\2002\\htm\\2002rj001.htm" },
+    };
     FormCreate();
+}
+
+TForm2::~TForm2()
+{
+    FormDestroy();
 }
 
 void TForm2::FormCreate()
 {
+    setClientSize(800, 600);
     m_appFolder = applicationFolder();
+    m_index.clear();
+    m_pageFolder = QStringLiteral("DATA\\2002\\htm\\");
+}
+
+void TForm2::FormDestroy()
+{
+    m_index.clear();
+}
+
+void TForm2::setControlsVisible(bool visible)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, CB1, Label1, BULabel3, BULabel4,
+                                                         BULabel5, BULabel6, BULabel7, WB })
+        w->setVisible(visible);
+}
+
+void TForm2::loadYear(const QString& indexFile)
+{
+    m_index.clear();
+    ListBox1->clear();
+    m_rowLines.clear();
+    const QString path = discFile(m_appFolder, indexFile);
+    if (!m_index.load(QFile::encodeName(path).toStdString()))
+        throw platform::DiscError(QStringLiteral("Cannot open file ") + path);
+    QStringList titles;
+    titles.reserve(static_cast<qsizetype>(m_index.titles().size()));
+    for (const std::string& t : m_index.titles())
+        titles << platform::fromGbk(QByteArray::fromStdString(t));
+    // The widest row, measured in the list's font, sets the horizontal extent.
+    const QFontMetrics metrics(ListBox1->font());
+    int widest = 0;
+    for (const QString& t : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(t));
+    m_extent = widest + 2;
+    static_cast<RowDelegate*>(m_rows)->width = m_extent;
+    ListBox1->addItems(titles);
+    for (size_t i = 0; i < m_index.lines().size(); ++i)
+        m_rowLines.push_back(i);
 }
 
 void TForm2::FormShow()
 {
-    try {
+    setControlsVisible(false);
+    // Should the first year or the picture be unreadable, the error is shown
+    // and the controls come up at once, so the screen can be used and closed.
+    const bool ok = DiscApplication::guarded([this] {
+        loadYear(QStringLiteral("DATA\\2002\\2002.znt"));
         TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\ebook.jpg")));
         TransView1->Execute();
-    } catch (...) {
-        m_back->show();
-        throw;
-    }
+    });
+    if (!ok)
+        setControlsVisible(true);
 }
 
 void TForm2::TransView1Complete(QObject*)
 {
-    m_back->show();
+    setControlsVisible(true);
+    navigate(QStringLiteral("DATA\\2002\\htm\\2002rj001.htm"));
+    for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })
+        l->ColorChange = true;
+    BULabel7->setFontColor(Mark);
+    BULabel7->ColorChange = false;
+}
+
+void TForm2::navigate(const QString& relative)
+{
+    WB->load(QUrl::fromLocalFile(discFile(m_appFolder, relative)));
+}
+
+void TForm2::yearClicked(int which)
+{
+    const Year& year = m_years[size_t(which)];
+    m_pageFolder = year.pageFolder;
+    loadYear(year.index);
+    navigate(year.firstPage);
+    year.link->ColorChange = false;
+    for (const Year& other : m_years) {
+        if (other.link == year.link)
+            continue;
+        other.link->ColorChange = true;
+        other.link->setFontColor(QColor(0, 0, 128));
+    }
+}
+
+void TForm2::BULabel3Click(QObject*) { yearClicked(0); }
+void TForm2::BULabel4Click(QObject*) { yearClicked(1); }
+void TForm2::BULabel5Click(QObject*) { yearClicked(2); }
+void TForm2::BULabel6Click(QObject*) { yearClicked(3); }
+void TForm2::BULabel7Click(QObject*) { yearClicked(4); }
+
+void TForm2::ListBox1Click()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
+        return;
+    const QByteArray text = platform::toGbk(ListBox1->item(row)->text());
+    std::optional<size_t> line = m_index.findByTitle(text.toStdString());
+    // A raised title can miss every title when raising changed the second
+    // byte of a Chinese character: the row still knows its line.
+    if (!line && size_t(row) < m_rowLines.size())
+        line = m_rowLines[size_t(row)];
+    if (!line)
+        return;
+    const std::string_view page = archive::ArchiveIndex::pageNameOf(m_index.lines()[*line]);
+    navigate(m_pageFolder + platform::fromGbk(QByteArray(page.data(), qsizetype(page.size()))) + QStringLiteral(".htm"));
+}
+
+void TForm2::ListBox1MouseMove(const QPoint& pos)
+{
+    QListWidgetItem* item = ListBox1->itemAt(pos);
+    if (item)
+        m_listHint = item->text();
+    // The hint follows the row under the pointer, as if shown again every 100 ms.
+    if (!m_listHint.isEmpty())
+        QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), m_listHint, ListBox1->viewport());
+}
+
+void TForm2::showMessage(const QString& text)
+{
+    platform::MessageBoxes::current().show(this, text, QString(), platform::BoxIcon::None, platform::BoxButtons::Ok);
+}
+
+void TForm2::BULabel1Click(QObject*)
+{
+    if (Edit1->text().isEmpty()) {
+        showMessage(QString::fromUtf8(archive::EmptyQueryMessage));
+        return;
+    }
+    const archive::SearchResult result = archive::search(m_index.lines(), platform::toGbk(Edit1->text()).toStdString());
+    ListBox1->clear();
+    m_rowLines = result.lineIndex;
+    QStringList rows;
+    for (const std::string& r : result.rows)
+        rows << platform::fromGbk(QByteArray::fromStdString(r));
+    ListBox1->addItems(rows);
+    if (rows.isEmpty())
+        showMessage(QString::fromUtf8(archive::NoMatchMessage));
+}
+
+void TForm2::Edit1KeyUp(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        BULabel1Click(Edit1);
+}
+
+void TForm2::CB1Click(QObject*)
+{
+    close();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_back && event->type() == QEvent::MouseButtonRelease)
-        close();
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove)
+        ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip)
+        return true; // the list shows its hint itself
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease)
+        Edit1KeyUp(static_cast<QKeyEvent*>(event)->key());
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ListBox1Click();
+            return true;
+        }
+    }
     return TScreen::eventFilter(watched, event);
 }

@@ -1,28 +1,85 @@
 #pragma once
 
 #include "TScreen.h"
+#include "archive/ArchiveIndex.h"
+#include "controls/TBULabel.h"
+#include "controls/TCoolBitmapButton.h"
 #include "transition/TTransitionView.h"
 
-class QLabel;
+#include <QStyledItemDelegate>
 
-// The archive browser.
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QWebEngineView;
+
+// The archive browser: a year's titles on the left, the chosen article in a
+// web view, five year links along the top, the search and the close button
+// along the bottom.
 class TForm2 : public TScreen {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
 
     TTransitionView* TransView1 = nullptr;
+    TBULabel* BULabel1 = nullptr; // "GO"
+    TBULabel* BULabel3 = nullptr; // 1998
+    TBULabel* BULabel4 = nullptr;
+    TBULabel* BULabel5 = nullptr;
+    TBULabel* BULabel6 = nullptr;
+    TBULabel* BULabel7 = nullptr; // 2002
+    QLabel* Label1 = nullptr;     // "返回"
+    QListWidget* ListBox1 = nullptr;
+    QWebEngineView* WB = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    TCoolBitmapButton* CB1 = nullptr;
 
     void FormCreate();
     void FormShow() override;
     void TransView1Complete(QObject* sender);
+    void BULabel3Click(QObject* sender);
+    void BULabel4Click(QObject* sender);
+    void BULabel5Click(QObject* sender);
+    void BULabel6Click(QObject* sender);
+    void BULabel7Click(QObject* sender);
+    void ListBox1Click();
+    void ListBox1MouseMove(const QPoint& pos);
+    void BULabel1Click(QObject* sender);
+    void Edit1KeyUp(int key);
+    void CB1Click(QObject* sender);
+    void FormDestroy();
+
+    // What the screen holds, for tests.
+    const archive::ArchiveIndex& index() const { return m_index; }
+    QString currentPageFolder() const { return m_pageFolder; }
+    QString listHint() const { return m_listHint; }
+    int horizontalExtent() const { return m_extent; }
+
+    static const QColor Mark; // EDBF45, the current year's colour
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Year {
+        TBULabel* link;
+        QString index, pageFolder, firstPage;
+    };
+    void loadYear(const QString& indexFile);
+    void yearClicked(int which);
+    void navigate(const QString& relativeOrAbsolute);
+    void setControlsVisible(bool visible);
+    void showMessage(const QString& text);
+
     QString m_appFolder;
-    QLabel* m_back = nullptr;
+    QString m_pageFolder;
+    archive::ArchiveIndex m_index;
+    std::vector<Year> m_years;
+    std::vector<size_t> m_rowLines; // the line each row of the list came from
+    QString m_listHint;
+    int m_extent = 0;
+    QStyledItemDelegate* m_rows = nullptr;
 };
 
 extern TForm2* Form2;

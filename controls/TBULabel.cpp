@@ -1,0 +1,141 @@
+#include "TBULabel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QToolTip>
+
+TBULabel::TBULabel(QWidget* parent)
+    : QLabel(parent)
+{
+    construct();
+}
+
+TBULabel::TBULabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    construct();
+}
+
+void TBULabel::construct()
+{
+    ColorChange = true;
+    ColorOnEnter = clCaptionText();
+    HintColor = clInfoBk();
+    m_inside = false;
+    m_savedFontColor = fontColor();
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QColor TBULabel::clCaptionText()
+{
+    return QColor(Qt::white);
+}
+
+QColor TBULabel::clInfoBk()
+{
+    return QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
+}
+
+QColor TBULabel::applicationHintColor()
+{
+    return QToolTip::palette().color(QPalette::ToolTipBase);
+}
+
+void TBULabel::setApplicationHintColor(const QColor& c)
+{
+    if (c == applicationHintColor())
+        return;
+    QPalette p = QToolTip::palette();
+    p.setColor(QPalette::ToolTipBase, c);
+    QToolTip::setPalette(p);
+}
+
+QColor TBULabel::fontColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void TBULabel::setFontColor(const QColor& c)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    setPalette(p);
+}
+
+void TBULabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    if (!m_inside) {
+        m_savedHintColor = applicationHintColor();
+        setApplicationHintColor(HintColor);
+        if (ColorChange) {
+            m_savedFontColor = fontColor();
+            setFontColor(ColorOnEnter);
+        }
+        m_inside = true;
+    }
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TBULabel::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    if (m_inside) {
+        setApplicationHintColor(m_savedHintColor);
+        if (ColorChange)
+            setFontColor(m_savedFontColor);
+        m_inside = false;
+    }
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TBULabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && OnCtl3DChanged)
+        OnCtl3DChanged(this);
+    if (event->type() == QEvent::ParentChange && OnParentColorChange)
+        OnParentColorChange(this);
+}
+
+void TBULabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    QLabel::mousePressEvent(event);
+}
+
+void TBULabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = event->button() == Qt::LeftButton && m_pressed && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click && OnClick)
+        OnClick(this);
+}
+
+void TBULabel::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && OnClick) {
+        OnClick(this);
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TBULabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Events.h"
+
+#include <QColor>
+#include <QLabel>
+
+// A text label that serves as a link: under the pointer its text takes
+// another colour and the application's hint colour becomes the label's own;
+// both return when the pointer leaves. It can also be reached with Tab and
+// activated with Enter or Space.
+class TBULabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TBULabel(QWidget* parent = nullptr);
+    TBULabel(const QString& text, QWidget* parent = nullptr);
+
+    // The system colours the defaults name.
+    static QColor clCaptionText();
+    static QColor clInfoBk();
+
+    QColor ColorOnEnter;
+    bool ColorChange = true;
+    QColor HintColor;
+    TNotifyEvent OnMouseEnter, OnMouseLeave, OnCtl3DChanged, OnParentColorChange, OnClick;
+
+    QColor fontColor() const;
+    void setFontColor(const QColor& c);
+    bool pointerInside() const { return m_inside; }
+
+    // The application's hint colour: the tooltip background.
+    static QColor applicationHintColor();
+    static void setApplicationHintColor(const QColor& c);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void construct();
+    QColor m_savedFontColor;
+    QColor m_savedHintColor;
+    bool m_inside = false;
+    bool m_pressed = false;
+};

@@ -1,0 +1,169 @@
+#include "TCoolBitmapButton.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+TCoolBitmapButton::TCoolBitmapButton(QWidget* parent)
+    : QWidget(parent)
+{
+    resize(100, 100);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground); // the background is never erased
+    m_colors.sender = this;
+    m_colors.OnChange = [this](QObject*) { ColorsChanged(); };
+}
+
+TCoolBitmapButton::~TCoolBitmapButton()
+{
+    m_destroying = true;
+    m_colors.OnChange = nullptr;
+}
+
+void TCoolBitmapButton::setBitmap(const QImage& bitmap)
+{
+    m_bitmap = bitmap.convertToFormat(QImage::Format_RGB888);
+    BitmapChanged();
+}
+
+void TCoolBitmapButton::BitmapChanged()
+{
+    // A new bitmap starts without transparent colours.
+    m_colors.Clear();
+    if (!m_bitmap.isNull())
+        resize(m_bitmap.size());
+    update();
+}
+
+void TCoolBitmapButton::ColorsChanged()
+{
+    UpdateRegion();
+    update();
+}
+
+bool TCoolBitmapButton::transparent(QRgb pixel) const
+{
+    return m_colors.IndexOf(TColorList::fromRgb(pixel)) >= 0;
+}
+
+void TCoolBitmapButton::UpdateRegion()
+{
+    if (m_destroying)
+        return;
+    if (m_colors.Count() == 0 || m_bitmap.isNull()) {
+        clearMask();
+        return;
+    }
+    // Every run of non-transparent pixels of a row joins the shape (all
+    // columns, the last one included).
+    QRegion shape;
+    for (int y = 0; y < m_bitmap.height(); ++y) {
+        int x = 0;
+        while (x < m_bitmap.width()) {
+            const int start = x;
+            while (x < m_bitmap.width() && !transparent(m_bitmap.pixel(x, y)))
+                ++x;
+            if (x > start)
+                shape += QRect(start, y, x - start, 1);
+            ++x;
+        }
+    }
+    setMask(shape);
+}
+
+void TCoolBitmapButton::scale(double factor)
+{
+    // The bitmap itself changes; its change handling must not run for this.
+    for (int y = 0; y < m_bitmap.height(); ++y) {
+        uchar* row = m_bitmap.scanLine(y);
+        for (int x = 0; x < m_bitmap.width(); ++x) {
+            if (transparent(m_bitmap.pixel(x, y)))
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const double v = std::nearbyint(row[3 * x + k] * factor); // halves to even
+                row[3 * x + k] = static_cast<uchar>(std::min(255.0, v));  // lightening may overshoot
+            }
+        }
+    }
+}
+
+void TCoolBitmapButton::paintEvent(QPaintEvent*)
+{
+    if (m_bitmap.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(m_down ? QPoint(1, 1) : QPoint(0, 0), m_bitmap);
+}
+
+void TCoolBitmapButton::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (OnMoseEnter)
+        OnMoseEnter(this);
+}
+
+void TCoolBitmapButton::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TCoolBitmapButton::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_mousePressed = true;
+    setFocus(Qt::MouseFocusReason);
+    if (ShadowEffect)
+        scale(0.88);
+    m_down = true;
+    update();
+}
+
+void TCoolBitmapButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (ShadowEffect)
+        scale(1 / 0.88);
+    m_down = false;
+    update();
+    const bool click = event->button() == Qt::LeftButton && m_mousePressed && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_mousePressed = false;
+    if (click)
+        Click();
+}
+
+void TCoolBitmapButton::keyPressEvent(QKeyEvent* event)
+{
+    QWidget::keyPressEvent(event);
+    const bool key = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (m_down || !key)
+        return;
+    if (ShadowEffect)
+        scale(0.88);
+    m_down = true;
+    update();
+}
+
+void TCoolBitmapButton::keyReleaseEvent(QKeyEvent* event)
+{
+    QWidget::keyReleaseEvent(event);
+    const bool key = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!m_down || !key || event->isAutoRepeat())
+        return;
+    if (ShadowEffect)
+        scale(1 / 0.88);
+    m_down = false;
+    update();
+    Click();
+}
+
+void TCoolBitmapButton::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
