@@ -3,11 +3,18 @@
 #include "platform/DiscError.h"
 #include "platform/MessageBoxes.h"
 
+#include <QFont>
 #include <QWidget>
 
 DiscApplication::DiscApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The screens name the Windows Chinese faces; on Linux the desktop's
+    // Chinese fonts stand in for them.
+    const QStringList chinese { QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans") };
+    for (const char* face : { "SimSun", "SimHei", "LiSu", "MS Sans Serif" })
+        QFont::insertSubstitutions(QString::fromLatin1(face), chinese);
 }
 
 void DiscApplication::showError(const QString& text)

@@ -7,6 +7,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,43 @@ QImage closeButtonPicture()
     return image;
 }
 
+// The widest text in the font. Measuring every row costs too much for a year
+// of thousands of titles, so the rows are first estimated from the advances
+// of their characters, and only those that could be the widest are measured.
+int widestRow(const QStringList& rows, const QFontMetrics& metrics)
+{
+    QHash<char16_t, int> advances;
+    std::vector<int> estimates(static_cast<size_t>(rows.size()));
+    int best = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        int width = 0;
+        for (const QChar c : rows[i]) {
+            if (c.isSurrogate()) {
+                width = metrics.horizontalAdvance(rows[i]);
+                break;
+            }
+            auto it = advances.find(c.unicode());
+            if (it == advances.end())
+                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            width += *it;
+        }
+        estimates[size_t(i)] = width;
+        best = std::max(best, width);
+    }
+    // Kerning and shaping move a text by a pixel or two: the rows estimated
+    // widest are measured exactly, at most a few dozen of them.
+    std::vector<size_t> order(estimates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const size_t candidates = std::min<size_t>(order.size(), 48);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(candidates), order.end(),
+                      [&](size_t a, size_t b) { return estimates[a] > estimates[b]; });
+    int widest = 0;
+    for (size_t k = 0; k < candidates; ++k)
+        widest = std::max(widest, metrics.horizontalAdvance(rows[qsizetype(order[k])]));
+    return widest;
+}
+
 TBULabel* link(QWidget* parent, const QString& text, QRect geometry, QFont font, QColor color, QColor hover)
 {
     auto* label = new TBULabel(text, parent);
@@ -82,6 +120,7 @@ TBULabel* link(QWidget* parent, const QString& text, QRect geometry, QFont font,
     label->setFont(font);
     label->setFontColor(color);
     label->ColorOnEnter = hover;
+    label->adjustSize(); // labels size themselves to their text
     return label;
 }
 
@@ -214,12 +253,7 @@ void TForm2::loadYear(const QString& indexFile)
     titles.reserve(static_cast<qsizetype>(m_index.titles().size()));
     for (const std::string& t : m_index.titles())
         titles << platform::fromGbk(QByteArray::fromStdString(t));
-    // The widest row, measured in the list's font, sets the horizontal extent.
-    const QFontMetrics metrics(ListBox1->font());
-    int widest = 0;
-    for (const QString& t : titles)
-        widest = std::max(widest, metrics.horizontalAdvance(t));
-    m_extent = widest + 2;
+    m_extent = widestRow(titles, QFontMetrics(ListBox1->font())) + 2;
     static_cast<RowDelegate*>(m_rows)->width = m_extent;
     ListBox1->addItems(titles);
     for (size_t i = 0; i < m_index.lines().size(); ++i)

@@ -1,11 +1,53 @@
 #include "TForm4.h"
 
 #include "AppFolder.h"
+#include "DiscApplication.h"
+#include "platform/DiscError.h"
+#include "platform/Gbk.h"
+#include "platform/Launcher.h"
+#include "platform/PictureFile.h"
+#include "platform/QtAdapters.h"
 
+#include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPlainTextEdit>
 
 TForm4* Form4 = nullptr;
+
+namespace {
+
+QFont face(const QString& family, int px, bool bold = false)
+{
+    QFont f(family);
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setFont(face(QStringLiteral("LiSu"), 21));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 255, 255)); // clAqua
+    label->setPalette(p);
+    label->adjustSize();
+    return label;
+}
+
+TBULabel* gameLink(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* link = new TBULabel(text, parent);
+    link->setGeometry(geometry);
+    link->setFont(face(QStringLiteral("SimSun"), 14));
+    link->setFontColor(QColor(255, 255, 0)); // clYellow
+    link->ColorOnEnter = Qt::red;
+    link->adjustSize(); // labels size themselves to their text
+    return link;
+}
+
+} // namespace
 
 TForm4::TForm4(QWidget* parent)
     : TScreen(parent)
@@ -16,39 +58,139 @@ TForm4::TForm4(QWidget* parent)
     TransView1->setAlign(alClient);
     TransView1->setStyle(73);
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };
-    m_back = new QLabel(QStringLiteral("返回"), this);
-    m_back->setGeometry(725, 570, 60, 24);
-    m_back->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->installEventFilter(this);
-    m_back->hide();
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(442, 223, 228, 137);
+    Image1->setScaledContents(true); // stretched, aspect ratio not kept
+    Label1 = caption(this, QStringLiteral("射击"), { 100, 192, 44, 21 });
+    Label3 = caption(this, QStringLiteral("格斗冒险"), { 68, 272, 88, 21 });
+    Label7 = caption(this, QStringLiteral("体育"), { 100, 400, 44, 21 });
+    BULabel1 = gameLink(this, QStringLiteral("宇宙巡航机"), { 172, 240, 70, 14 });
+    BULabel5 = gameLink(this, QStringLiteral("蓝狗猎宝"), { 180, 320, 56, 14 });
+    BULabel6 = gameLink(this, QStringLiteral("魔法小美人鱼"), { 168, 360, 84, 14 });
+    BULabel13 = gameLink(this, QStringLiteral("保龄球"), { 188, 448, 42, 14 });
+    BULabel14 = gameLink(this, QStringLiteral("松鼠高尔夫"), { 176, 488, 70, 14 });
+    BULabel19 = gameLink(this, QStringLiteral("安装/运行"), { 702, 247, 19, 90 });
+    BULabel19->setFont(face(QStringLiteral("SimSun"), 16, true));
+    BULabel19->setWordWrap(true);
+    // One character a line: the caption is broken to fit the 19-pixel width.
+    // The desktop's Chinese font sets its lines a little further apart than
+    // the original face did, so the label is a few pixels taller than laid out.
+    BULabel19->setText(QStringLiteral("安\n装\n/\n运\n行"));
+    BULabel19->resize(19, 104);
+    BULabel19->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    BULabel20 = new TBULabel(QStringLiteral("返 回"), this);
+    BULabel20->setGeometry(728, 568, 40, 16);
+    BULabel20->setFont(face(QStringLiteral("SimHei"), 16));
+    BULabel20->setFontColor(Qt::white);
+    BULabel20->ColorOnEnter = Qt::red;
+    BULabel20->adjustSize();
+    BULabel2 = gameLink(this, QStringLiteral("乒乓球"), { 192, 528, 42, 14 });
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(470, 373, 248, 151);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+
+    BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
+    BULabel5->OnClick = [this](QObject* s) { BULabel5Click(s); };
+    BULabel6->OnClick = [this](QObject* s) { BULabel6Click(s); };
+    BULabel13->OnClick = [this](QObject* s) { BULabel13Click(s); };
+    BULabel14->OnClick = [this](QObject* s) { BULabel14Click(s); };
+    BULabel2->OnClick = [this](QObject* s) { BULabel2Click(s); };
+    BULabel19->OnClick = [this](QObject* s) { BULabel19Click(s); };
+    BULabel20->OnClick = [this](QObject* s) { BULabel20Click(s); };
+    // Tab goes down the game links, then to install/run and return.
+    setTabOrder(Memo1, BULabel1);
+    setTabOrder(BULabel1, BULabel5);
+    setTabOrder(BULabel5, BULabel6);
+    setTabOrder(BULabel6, BULabel13);
+    setTabOrder(BULabel13, BULabel14);
+    setTabOrder(BULabel14, BULabel2);
+    setTabOrder(BULabel2, BULabel19);
+    setTabOrder(BULabel19, BULabel20);
     FormCreate();
 }
 
 void TForm4::FormCreate()
 {
     m_appFolder = applicationFolder();
+    m_currentGame.clear();
+}
+
+QList<QWidget*> TForm4::shownAfterTransition() const
+{
+    return { Label1, Label3, Label7, BULabel1, BULabel2, BULabel5, BULabel6, BULabel13, BULabel14, BULabel19, BULabel20, Memo1 };
+}
+
+void TForm4::loadDescription()
+{
+    const QString path = discFile(m_appFolder, m_currentGame + QStringLiteral(".txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::DiscError(QStringLiteral("Cannot open file ") + path);
+    QByteArray bytes = file.readAll();
+    // CR LF, a lone CR and a lone LF all break the line.
+    bytes.replace("\r\n", "\n").replace('\r', '\n');
+    Memo1->setPlainText(platform::fromGbk(bytes));
+}
+
+void TForm4::loadPicture()
+{
+    auto picture = platform::loadPicture(discFile(m_appFolder, m_currentGame + QStringLiteral(".jpg")));
+    if (!picture)
+        throw platform::DiscError(QString::fromStdString(picture.error()));
+    Image1->setPixmap(QPixmap::fromImage(platform::toQImage(*picture).copy()));
 }
 
 void TForm4::FormShow()
 {
-    try {
+    setClientSize(800, 600);
+    m_currentGame = QStringLiteral("sgame\\plan\\intensityshr");
+    // Each step stops the rest when it fails, and the screen is shown all the
+    // same: with the controls as laid out when the transition cannot start.
+    DiscApplication::guarded([this] {
+        loadDescription();
         TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\soft.jpg")));
         TransView1->Execute();
-    } catch (...) {
-        m_back->show();
-        throw;
-    }
+        for (QWidget* w : shownAfterTransition())
+            w->hide();
+        loadPicture();
+        Image1->hide();
+    });
 }
 
 void TForm4::TransView1Complete(QObject*)
 {
-    m_back->show();
+    for (QWidget* w : shownAfterTransition())
+        w->show();
+    Image1->show();
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event)
+void TForm4::chooseGame(const QString& basePath)
 {
-    if (watched == m_back && event->type() == QEvent::MouseButtonRelease)
-        close();
-    return TScreen::eventFilter(watched, event);
+    // The choice stands even when its files fail to load.
+    m_currentGame = basePath;
+    loadDescription();
+    loadPicture();
+}
+
+void TForm4::BULabel1Click(QObject*) { chooseGame(QStringLiteral("sgame\\plan\\intensityshr")); }
+void TForm4::BULabel5Click(QObject*) { chooseGame(QStringLiteral("sgame\\gdmx\\BLUE\\BLUE")); }
+void TForm4::BULabel6Click(QObject*) { chooseGame(QStringLiteral("sgame\\gdmx\\mry\\mry")); }
+void TForm4::BULabel13Click(QObject*) { chooseGame(QStringLiteral("sgame\\ty\\ELFBOWL\\ELFBOWL")); }
+void TForm4::BULabel14Click(QObject*) { chooseGame(QStringLiteral("sgame\\ty\\songshu\\play")); }
+void TForm4::BULabel2Click(QObject*) { chooseGame(QStringLiteral("sgame\\pp\\ttpro")); }
+
+void TForm4::BULabel19Click(QObject*)
+{
+    platform::Launcher::shellOpen(discFile(m_appFolder, m_currentGame + QStringLiteral(".exe")), QStringLiteral("open"));
+}
+
+void TForm4::BULabel20Click(QObject*)
+{
+    close();
 }

@@ -1,28 +1,56 @@
 #pragma once
 
 #include "TScreen.h"
+#include "controls/TBULabel.h"
 #include "transition/TTransitionView.h"
 
 class QLabel;
+class QPlainTextEdit;
 
-// The games screen.
+// The games screen: six games, each with a picture and a description, and a
+// link that starts the chosen one.
 class TForm4 : public TScreen {
     Q_OBJECT
 public:
     explicit TForm4(QWidget* parent = nullptr);
 
     TTransitionView* TransView1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label7 = nullptr;
+    TBULabel* BULabel1 = nullptr;
+    TBULabel* BULabel5 = nullptr;
+    TBULabel* BULabel6 = nullptr;
+    TBULabel* BULabel13 = nullptr;
+    TBULabel* BULabel14 = nullptr;
+    TBULabel* BULabel19 = nullptr; // install/run
+    TBULabel* BULabel20 = nullptr; // return
+    TBULabel* BULabel2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
 
     void FormCreate();
     void FormShow() override;
     void TransView1Complete(QObject* sender);
+    void BULabel1Click(QObject* sender);
+    void BULabel5Click(QObject* sender);
+    void BULabel6Click(QObject* sender);
+    void BULabel13Click(QObject* sender);
+    void BULabel14Click(QObject* sender);
+    void BULabel2Click(QObject* sender);
+    void BULabel19Click(QObject* sender);
+    void BULabel20Click(QObject* sender);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QString currentGame() const { return m_currentGame; }
 
 private:
+    void chooseGame(const QString& basePath);
+    void loadDescription();
+    void loadPicture();
+    QList<QWidget*> shownAfterTransition() const;
+
     QString m_appFolder;
-    QLabel* m_back = nullptr;
+    QString m_currentGame;
 };
 
 extern TForm4* Form4;

@@ -7,9 +7,11 @@
 #include "platform/Gbk.h"
 #include "platform/Taskbar.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,7 +62,10 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the main screen to FILE once its picture is shown, then end."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({ help, version, disc, gallery, screenshot });
+    const QCommandLineOption openWord(QStringLiteral("open"),
+                                      QStringLiteral("With --screenshot: choose this menu command first and take its screen."),
+                                      QStringLiteral("COMMAND"));
+    parser.addOptions({ help, version, disc, gallery, screenshot, openWord });
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -102,27 +107,56 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    auto save = [](QWidget* window, const QString& file) {
+        if (!window->grab().save(file, "PNG")) {
+            std::fprintf(stderr, "discfront: cannot write %s\n", qPrintable(file));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(file));
+        std::fflush(stdout);
+        return true;
+    };
+
     if (parser.isSet(gallery)) {
         Gallery window(parser.isSet(disc) ? applicationFolder() : QString());
         window.show();
+        if (parser.isSet(screenshot)) {
+            const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
+            QTimer::singleShot(2600, &window, [&] { QCoreApplication::exit(save(&window, file) ? 0 : 1); });
+        }
         return app.exec();
     }
 
     TForm1 form;
     if (parser.isSet(screenshot)) {
         const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
-        form.onOpeningShown = [&form, file] {
-            // Let the last frame reach the screen before taking it.
-            QTimer::singleShot(300, &form, [&form, file] {
-                if (!form.grab().save(file, "PNG")) {
-                    std::fprintf(stderr, "discfront: cannot write %s\n", qPrintable(file));
-                    QCoreApplication::exit(1);
-                    return;
-                }
-                std::printf("%s\n", qPrintable(file));
-                std::fflush(stdout);
+        const QByteArray word = parser.value(openWord).toLatin1();
+        form.onOpeningShown = [&form, file, word, save] {
+            auto take = [&form, file, save](QWidget* shown) {
+                const bool ok = save(shown ? shown : &form, file);
+                if (shown)
+                    shown->close();
                 form.close();
+                if (!ok)
+                    QCoreApplication::exit(1);
+            };
+            if (word.isEmpty()) {
+                // Let the last frame reach the screen before taking it.
+                QTimer::singleShot(300, &form, [take] { take(nullptr); });
+                return;
+            }
+            // A screen opened from the menu gets time for its own transition
+            // and first page once it is up.
+            auto* poll = new QTimer(&form);
+            QObject::connect(poll, &QTimer::timeout, &form, [poll, take] {
+                QPointer<QWidget> screen = QApplication::activeModalWidget();
+                if (!screen || !screen->isVisible())
+                    return;
+                poll->stop();
+                QTimer::singleShot(2500, [screen, take] { take(screen.data()); });
             });
+            poll->start(100);
+            QTimer::singleShot(0, &form, [&form, word] { form.VSS1BtnClick(nullptr, word, word[0]); });
         };
         // A disc whose opening picture never completes still gets its screenshot.
         QTimer::singleShot(20000, &form, [&form] {

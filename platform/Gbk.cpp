@@ -5,15 +5,18 @@
 
 namespace platform {
 
+// Opening a converter is costly; each thread keeps one, reset for every text.
 QString fromGbk(const QByteArray& bytes)
 {
-    QStringDecoder decoder("GBK");
+    thread_local QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
 QByteArray toGbk(const QString& text)
 {
-    QStringEncoder encoder("GBK");
+    thread_local QStringEncoder encoder("GBK");
+    encoder.resetState();
     return encoder.encode(text);
 }
 

@@ -148,7 +148,7 @@ QImage games()
     p.setBrush(QColor(0, 0, 0, 90));
     p.drawRoundedRect(QRect(434, 215, 244, 153), 8, 8);
     p.drawRoundedRect(QRect(462, 366, 264, 166), 8, 8);
-    p.drawRoundedRect(QRect(694, 236, 36, 112), 8, 8);
+    p.drawRoundedRect(QRect(694, 236, 36, 122), 8, 8);
     return image;
 }
 

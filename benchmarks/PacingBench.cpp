@@ -1,0 +1,64 @@
+// How a transition is paced on screen: 25 frames at Delay 40 on an 800x600
+// control, from Execute to OnComplete, and what composing and painting one
+// frame costs.
+
+#include "transition/TTransitionView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget form;
+    form.resize(800, 600);
+    auto* view = new TTransitionView(&form);
+    view->setAlign(alClient);
+    form.show();
+
+    gfx::Bitmap a(800, 600), b(800, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            a.setPixel(x, y, { uint8_t(x), uint8_t(y), 90 });
+            b.setPixel(x, y, { 200, uint8_t(x ^ y), uint8_t(y) });
+        }
+
+    QElapsedTimer clock;
+    qint64 frameStart = 0;
+    std::vector<double> frameMs;
+    std::vector<double> runs;
+    view->OnBeforeNewFrame = [&](QObject*, const gfx::Bitmap&, gfx::Bitmap&) { frameStart = clock.nsecsElapsed(); };
+    view->OnProgress = [&](QObject*) { frameMs.push_back((clock.nsecsElapsed() - frameStart) / 1e6); };
+    int run = 0;
+    qint64 started = 0;
+    std::function<void()> next = [&] {
+        view->Picture()->setGraphic(run % 2 ? a : b);
+        view->setStyle(static_cast<uint8_t>(run % 2 ? 51 : 74));
+        started = clock.nsecsElapsed();
+        view->Execute();
+    };
+    view->OnComplete = [&](QObject*) {
+        runs.push_back((clock.nsecsElapsed() - started) / 1e6);
+        if (++run < 6)
+            QTimer::singleShot(50, next);
+        else
+            app.quit();
+    };
+    clock.start();
+    QTimer::singleShot(300, next);
+    app.exec();
+
+    std::sort(frameMs.begin(), frameMs.end());
+    std::printf("transitions of 25 frames at Delay 40 (Execute to OnComplete):");
+    for (double r : runs)
+        std::printf(" %.0f", r);
+    std::printf(" ms\n");
+    std::printf("compose + paint per frame at 800x600: median %.2f ms, 90th percentile %.2f ms, max %.2f ms (%zu frames)\n",
+                frameMs[frameMs.size() / 2], frameMs[frameMs.size() * 9 / 10], frameMs.back(), frameMs.size());
+    return 0;
+}
