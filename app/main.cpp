@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         window.show();
         if (parser.isSet(screenshot)) {
             const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
-            QTimer::singleShot(2600, &window, [&] { QCoreApplication::exit(save(&window, file) ? 0 : 1); });
+            QTimer::singleShot(2600, &window, [&window, file, save] { QCoreApplication::exit(save(&window, file) ? 0 : 1); });
         }
         return app.exec();
     }
