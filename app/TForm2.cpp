@@ -6,6 +6,7 @@
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -195,6 +196,10 @@ TForm2::TForm2(QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { WB->setZoomFactor(std::max(0.25, WB->zoomFactor() / 1.1)); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
 
+    // The mouse's back and forward buttons over the page: the page's own
+    // widget is made by the web view as it needs it, so watch them all.
+    qApp->installEventFilter(this);
+
     setTabOrder(ListBox1, WB);
     setTabOrder(WB, Edit1);
     setTabOrder(Edit1, CB1);
@@ -218,6 +223,7 @@ TForm2::TForm2(QWidget* parent)
 
 TForm2::~TForm2()
 {
+    qApp->removeEventFilter(this);
     FormDestroy();
 }
 
@@ -372,6 +378,17 @@ void TForm2::CB1Click(QObject*)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if ((button == Qt::BackButton || button == Qt::ForwardButton) && (widget == WB || WB->isAncestorOf(widget))) {
+            if (button == Qt::BackButton)
+                WB->back();
+            else
+                WB->forward();
+            return true;
+        }
+    }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove)
         ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
     if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip)
