@@ -1,6 +1,7 @@
 #include "app/AppFolder.h"
 #include "app/TForm4.h"
 #include "platform/MessageBoxes.h"
+#include "support/RecordingOpener.h"
 
 #include <QCursor>
 #include <QDir>
@@ -16,15 +17,9 @@ class GamesScreenTest : public QObject {
 
     QTemporaryDir m_home;
     QString m_disc;
-    QString m_opened;
+    std::unique_ptr<RecordingOpener> m_opener;
 
-    QStringList opened() const
-    {
-        QFile f(m_opened);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList opened() const { return m_opener->opened(); }
 
 private slots:
     void initTestCase()
@@ -35,19 +30,11 @@ private slots:
         QCOMPARE(QProcess::execute("cp", { "-r", QStringLiteral(DEMO_DISC_DIR), m_disc }), 0);
         QVERIFY(QFile::remove(m_disc + "/sgame/pp/ttpro.txt"));
         setApplicationFolder(m_disc);
-        m_opened = m_home.filePath("opened.txt");
-        const QString opener = m_home.filePath("bin/xdg-open");
-        QDir().mkpath(m_home.filePath("bin"));
-        QFile f(opener);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_opened).toUtf8());
-        f.close();
-        QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        qputenv("PATH", m_home.filePath("bin").toUtf8() + ':' + qgetenv("PATH"));
+        m_opener = std::make_unique<RecordingOpener>(m_home.path());
         platform::MessageBoxes::install(std::make_unique<platform::ScriptedMessageBoxes>());
     }
 
-    void init() { QFile::remove(m_opened); }
+    void init() { m_opener->clear(); }
 
     void nothingIsUsableUntilTheTransitionCompletes()
     {

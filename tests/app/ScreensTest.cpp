@@ -5,6 +5,7 @@
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "platform/MessageBoxes.h"
+#include "support/RecordingOpener.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -42,15 +43,9 @@ class ScreensTest : public QObject {
 
     QTemporaryDir m_home;
     platform::ScriptedMessageBoxes* m_boxes = nullptr;
-    QString m_opened;
+    std::unique_ptr<RecordingOpener> m_opener;
 
-    QStringList opened() const
-    {
-        QFile f(m_opened);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList opened() const { return m_opener->opened(); }
 
     // The desktop, as far as the partner screen asks about it.
     void setReader(bool installed)
@@ -71,10 +66,7 @@ private slots:
         QCursor::setPos(0, 0);
         setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
         qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-        m_opened = m_home.filePath("opened.txt");
-        write(m_home.filePath("bin/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_opened).toUtf8());
-        QFile::setPermissions(m_home.filePath("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        qputenv("PATH", m_home.filePath("bin").toUtf8() + ':' + qgetenv("PATH"));
+        m_opener = std::make_unique<RecordingOpener>(m_home.path());
         setReader(false);
     }
 
@@ -83,7 +75,7 @@ private slots:
         auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
-        QFile::remove(m_opened);
+        m_opener->clear();
     }
 
     void mainMenuDispatchesUpperCasedWholeWords()

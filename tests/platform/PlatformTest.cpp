@@ -5,6 +5,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/PictureFile.h"
 #include "platform/RegistryValue.h"
+#include "support/RecordingOpener.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -134,22 +135,15 @@ private slots:
     void shellOpenReachesTheDesktopOpener()
     {
         QTemporaryDir dir;
-        const QString log = dir.filePath("opened.txt");
-        touch(dir.filePath("bin/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log).toUtf8());
-        QFile::setPermissions(dir.filePath("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", dir.filePath("bin").toUtf8() + ':' + path);
+        RecordingOpener opener(dir.path());
         platform::Launcher::shellOpen("/disc/html/html/vedizir.html");
         platform::Launcher::shellOpen("https://www.example.com/", "open");
         platform::Launcher::runCommandLine(dir.filePath("support/Acrobat.exe"));
-        QTRY_COMPARE([&] { QFile f(log); f.open(QIODevice::ReadOnly); return f.readAll().count('\n'); }(), 3);
-        QFile f(log);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = f.readAll().split('\n');
+        QTRY_COMPARE(opener.opened().size(), 3);
+        const QStringList lines = opener.opened();
         QVERIFY(lines.contains("/disc/html/html/vedizir.html"));
         QVERIFY(lines.contains("https://www.example.com/"));
-        QVERIFY(lines.contains(dir.filePath("support/Acrobat.exe").toUtf8()));
-        qputenv("PATH", path);
+        QVERIFY(lines.contains(dir.filePath("support/Acrobat.exe")));
     }
 
     void musicLoopsAndAMissingFileIsQuiet()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+// A desktop opener of the test's own, first on PATH: it writes down each
+// target it is handed, one a line.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(const QString& folder)
+        : m_log(folder + QStringLiteral("/opened.txt"))
+    {
+        const QString bin = folder + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        script.open(QIODevice::WriteOnly);
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_log).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + m_path);
+    }
+    ~RecordingOpener() { qputenv("PATH", m_path); }
+
+    QStringList opened() const
+    {
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    void clear() { QFile::remove(m_log); }
+
+private:
+    QString m_log;
+    QByteArray m_path;
+};
