@@ -281,7 +281,7 @@ void rotate(gfx::Bitmap& out, const gfx::Bitmap* old, const gfx::Bitmap& picture
     // the source rows that a turned block reads in the cache.
     constexpr double scale = 4294967296.0;
     constexpr int64_t nearTie = 1 << 17; // about 3e-5 of a pixel
-    constexpr int32_t tileRows = 32, tileColumns = 64;
+    constexpr int32_t tileRows = 64, tileColumns = 64;
     const int64_t ku = std::llround(cd * scale), kv = std::llround(sd * scale);
     for (int32_t ty = 0; ty < h; ty += tileRows) {
         const int32_t tyEnd = std::min(h, ty + tileRows);
