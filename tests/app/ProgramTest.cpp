@@ -1,5 +1,6 @@
 // The program as a user starts it: command line, taskbar, screenshot.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,23 @@ QProcessEnvironment environment(const QString& display, const QString& config)
     return env;
 }
 
+// Runs the program on a display until it ends by itself, checking `during`
+// while it runs; its exit code, or -1 when it did not end in time.
+int runProgram(const QString& display, const QString& config, const QStringList& args,
+               const std::function<void()>& during = [] {})
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(display, config));
+    p.start(Program, args);
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+        during();
+        p.waitForFinished(10);
+    }
+    return p.state() == QProcess::NotRunning ? p.exitCode() : -1;
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -154,14 +172,11 @@ private slots:
         Dock dock(server.display());
         QVERIFY(dock.valid());
         QTemporaryDir config;
-        QProcess p;
-        p.setProcessEnvironment(environment(server.display(), config.path()));
-        p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png") });
-        while (p.state() != QProcess::NotRunning) {
-            QVERIFY(dock.mapped());
-            p.waitForFinished(10);
-        }
-        QCOMPARE(p.exitCode(), 0);
+        bool alwaysMapped = true;
+        QCOMPARE(runProgram(server.display(), config.path(), { "--disc", Disc, "--screenshot", config.filePath("shot.png") },
+                            [&] { alwaysMapped = alwaysMapped && dock.mapped(); }),
+                 0);
+        QVERIFY(alwaysMapped);
     }
 
     void missingMusicLeavesTheScreenWorking()
@@ -171,11 +186,7 @@ private slots:
             QVERIFY(QProcess::execute("cp", { "-r", Disc + '/' + part, disc.path() }) == 0);
         Server server(1024);
         QTemporaryDir config;
-        QProcess p;
-        p.setProcessEnvironment(environment(server.display(), config.path()));
-        p.start(Program, { "--disc", disc.path(), "--screenshot", config.filePath("shot.png") });
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(runProgram(server.display(), config.path(), { "--disc", disc.path(), "--screenshot", config.filePath("shot.png") }), 0);
         QVERIFY(QFile::exists(config.filePath("shot.png")));
     }
 };

@@ -24,7 +24,7 @@ struct Rendered {
 };
 
 Rendered render(const Bitmap& picture, const Bitmap& old, int style, int progress, int step = 4,
-                bool handlers = false)
+                bool handlers = false, CustomDrawHandler before = nullptr)
 {
     Rendered out;
     out.screen = solidPicture(old.width(), old.height(), { 7, 7, 7 }); // the last frame, whatever it was
@@ -37,6 +37,7 @@ Rendered render(const Bitmap& picture, const Bitmap& old, int style, int progres
     ctx.progress = static_cast<uint8_t>(progress);
     ctx.invalidate = [&](const Rect& r) { out.invalidated.push_back(r); };
     ctx.update = [&] { out.events.push_back("update"); };
+    ctx.onBeforeNewFrame = before;
     if (handlers) {
         ctx.onBeforeNewFrame = [&](const Bitmap&, Bitmap&) { out.events.push_back("before"); };
         ctx.onCustomDraw = [&](const Bitmap&, Bitmap&) { out.events.push_back("custom"); };
@@ -95,20 +96,11 @@ TEST(Styles, FramesDoNotDependOnWhetherAHandlerWatchesTheOldPicture)
             Random::setState(42);
             const Rendered plain = render(picture, old, style, p);
             Random::setState(42);
-            Rendered watched;
-            watched.screen = solidPicture(203, 151, { 1, 1, 1 });
-            FrameContext ctx;
-            ctx.oldScreen = &old;
-            ctx.picture = &picture;
-            ctx.screen = &watched.screen;
-            ctx.style = static_cast<uint8_t>(style);
-            ctx.progress = static_cast<uint8_t>(p);
-            ctx.onBeforeNewFrame = [&](const Bitmap&, Bitmap& screen) { ASSERT_EQ(screen, old); };
-            ctx.invalidate = [&](const Rect& r) { watched.invalidated.push_back(r); };
-            UpdateFrame(ctx);
+            const Rendered watched = render(picture, old, style, p, 4, false,
+                                            [&](const Bitmap&, Bitmap& screen) { ASSERT_EQ(screen, old); });
             EXPECT_EQ(plain.screen, watched.screen) << "style " << style << " progress " << p;
             EXPECT_EQ(plain.invalidated, watched.invalidated) << "style " << style << " progress " << p;
-            EXPECT_EQ(plain.progress, ctx.progress);
+            EXPECT_EQ(plain.progress, watched.progress);
         }
 }
 
