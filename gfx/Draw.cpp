@@ -126,6 +126,23 @@ void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
     for (int32_t o : offsets)
         allColumns = allColumns && o >= 0;
 
+    // Magnified columns come in runs of one source pixel: fetch it once a run.
+    struct Run {
+        int32_t offset;
+        int32_t count;
+    };
+    std::vector<Run> runs;
+    if (allColumns && !cols.identity) {
+        for (int32_t o : offsets) {
+            if (!runs.empty() && runs.back().offset == o)
+                ++runs.back().count;
+            else
+                runs.push_back({ o, 1 });
+        }
+        if (runs.size() * 3 > offsets.size() * 2)
+            runs.clear(); // mostly single pixels: the plain loop is as good
+    }
+
     int32_t previousSource = -1;
     int32_t previousTarget = -1;
     for (int32_t y = rows.first; y < rows.last; ++y) {
@@ -148,6 +165,20 @@ void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
             continue;
         }
         const size_t n = offsets.size();
+        if (!runs.empty()) {
+            uint8_t* at = out;
+            for (size_t r = 0; r + 1 < runs.size(); ++r) {
+                uint32_t v;
+                std::memcpy(&v, in + runs[r].offset, 4);
+                for (int32_t k = 0; k < runs[r].count; ++k, at += 3)
+                    std::memcpy(at, &v, 4);
+            }
+            // The last run ends the row: its last pixel must not spill a byte.
+            const Run& last = runs.back();
+            for (int32_t k = 0; k < last.count; ++k, at += 3)
+                std::memcpy(at, in + last.offset, 3);
+            continue;
+        }
         for (size_t i = 0; i + 1 < n; ++i) {
             const int32_t o = offsets[i];
             if (o < 0)

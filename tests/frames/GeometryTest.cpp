@@ -1,3 +1,4 @@
+#include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 #include "gfx/Region.h"
 
@@ -175,4 +176,46 @@ TEST(Region, RoundRectCornersAreQuarterEllipsesReducedToTheRectangle)
     EXPECT_EQ(Region::roundRect({ 0, 0, 100, 20 }, 40, 20), tall);
     // No ellipse: a plain rectangle.
     EXPECT_EQ(Region::roundRect({ 3, 4, 30, 40 }, 0, 0), Region::fromRect({ 3, 4, 30, 40 }));
+}
+
+TEST(StretchCopy, MatchesAPerPixelOracle)
+{
+    // Source pixel for target pixel t along one axis: counted from the origin
+    // in the extent's direction, centre sampling.
+    auto source = [](int64_t t, int32_t d, int32_t dw, int32_t s, int32_t sw) -> int64_t {
+        const int64_t dn = std::abs(int64_t(dw)), sn = std::abs(int64_t(sw));
+        const int64_t lo = dw > 0 ? d : int64_t(d) + dw + 1;
+        if (t < lo || t >= lo + dn)
+            return INT64_MIN;
+        const int64_t i = dw > 0 ? t - d : d - t;
+        const int64_t j = (2 * i + 1) * sn / (2 * dn);
+        return sw > 0 ? s + j : s - j;
+    };
+    gfx::Bitmap src(37, 23);
+    for (int32_t y = 0; y < 23; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            src.setPixel(x, y, { uint8_t(x * 7), uint8_t(y * 11), uint8_t(x ^ y) });
+    struct Case {
+        int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+    } cases[] = {
+        { 0, 0, 37, 23, 0, 0, 37, 23 },    { 3, 2, 37, 23, 0, 0, 37, 23 },   { -5, -4, 37, 23, 0, 0, 37, 23 },
+        { 0, 0, 111, 69, 0, 0, 37, 23 },   { 0, 0, 12, 7, 0, 0, 37, 23 },    { 40, 0, -41, 23, 0, 0, 37, 23 },
+        { 0, 22, 37, -23, 0, 0, 37, 23 },  { 0, 0, 37, 23, 36, 22, -37, -23 }, { -30, -20, 100, 60, 10, 5, 9, 8 },
+        { 5, 5, 20, 10, -10, -5, 30, 20 }, { 0, 0, 0, 10, 0, 0, 5, 5 },      { 0, 0, 10, 10, 0, 0, 0, 5 },
+        { 200, 0, 10, 10, 0, 0, 5, 5 },    { 0, 0, 50, 30, 100, 100, 5, 5 }, { 10, 3, 27, 17, 4, 2, 9, 13 },
+    };
+    for (const Case& c : cases) {
+        gfx::Bitmap dst(40, 30, { 9, 9, 9 });
+        gfx::stretchCopy(dst, c.dx, c.dy, c.dw, c.dh, src, c.sx, c.sy, c.sw, c.sh);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                gfx::Color want { 9, 9, 9 };
+                if (c.dw && c.dh && c.sw && c.sh) {
+                    const int64_t sx = source(x, c.dx, c.dw, c.sx, c.sw), sy = source(y, c.dy, c.dh, c.sy, c.sh);
+                    if (sx >= 0 && sx < 37 && sy >= 0 && sy < 23)
+                        want = src.pixel(int32_t(sx), int32_t(sy));
+                }
+                ASSERT_EQ(dst.pixel(x, y), want) << "case " << (&c - cases) << " at " << x << "," << y;
+            }
+    }
 }
