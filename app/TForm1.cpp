@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "ScreenFont.h"
 #include "TForm2.h"
 #include "TForm3.h"
 #include "TForm4.h"
@@ -53,9 +54,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window)
 {
     Form1 = this;
-    QFont font(QStringLiteral("SimSun"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(screenFont(QStringLiteral("SimSun"), 12));
     VSS1 = new TVSS(this);
     VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };
     MediaPlayer1 = new platform::MediaPlayer(this);

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "ScreenFont.h"
 #include "platform/DiscError.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
@@ -29,10 +30,7 @@ namespace {
 
 QFont songFont(int px, bool bold = false)
 {
-    QFont f(QStringLiteral("SimSun"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
+    return screenFont(QStringLiteral("SimSun"), px, bold);
 }
 
 // Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
@@ -131,9 +129,7 @@ TForm2::TForm2(QWidget* parent)
     : TScreen(parent)
 {
     setClientSize(800, 600);
-    TransView1 = new TTransitionView(this);
-    TransView1->setGeometry(0, 0, 800, 600);
-    TransView1->setAlign(alClient);
+    TransView1 = createBackground(51);
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };
 
     BULabel1 = link(this, QStringLiteral("GO"), { 318, 576, 18, 16 }, songFont(16, true), Qt::black, Qt::red);

@@ -12,10 +12,7 @@ TForm3::TForm3(QWidget* parent)
     : TScreen(parent)
 {
     setClientSize(800, 600);
-    TransView1 = new TTransitionView(this);
-    TransView1->setGeometry(0, 0, 800, 600);
-    TransView1->setAlign(alClient);
-    TransView1->setStyle(75);
+    TransView1 = createBackground(75);
     TransView1->OnClick = [this](QObject* s) { TransView1Click(s); };
     FormCreate();
 }

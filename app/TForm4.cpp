@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "ScreenFont.h"
 #include "platform/DiscError.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
@@ -16,19 +17,11 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-QFont face(const QString& family, int px, bool bold = false)
-{
-    QFont f(family);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel* caption(QWidget* parent, const QString& text, QRect geometry)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
-    label->setFont(face(QStringLiteral("LiSu"), 21));
+    label->setFont(screenFont(QStringLiteral("LiSu"), 21));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QColor(0, 255, 255)); // clAqua
     label->setPalette(p);
@@ -40,7 +33,7 @@ TBULabel* gameLink(QWidget* parent, const QString& text, QRect geometry)
 {
     auto* link = new TBULabel(text, parent);
     link->setGeometry(geometry);
-    link->setFont(face(QStringLiteral("SimSun"), 14));
+    link->setFont(screenFont(QStringLiteral("SimSun"), 14));
     link->setFontColor(QColor(255, 255, 0)); // clYellow
     link->ColorOnEnter = Qt::red;
     link->adjustSize(); // labels size themselves to their text
@@ -53,10 +46,7 @@ TForm4::TForm4(QWidget* parent)
     : TScreen(parent)
 {
     setClientSize(800, 600);
-    TransView1 = new TTransitionView(this);
-    TransView1->setGeometry(0, 0, 800, 600);
-    TransView1->setAlign(alClient);
-    TransView1->setStyle(73);
+    TransView1 = createBackground(73);
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };
 
     Image1 = new QLabel(this);
@@ -71,7 +61,7 @@ TForm4::TForm4(QWidget* parent)
     BULabel13 = gameLink(this, QStringLiteral("保龄球"), { 188, 448, 42, 14 });
     BULabel14 = gameLink(this, QStringLiteral("松鼠高尔夫"), { 176, 488, 70, 14 });
     BULabel19 = gameLink(this, QStringLiteral("安装/运行"), { 702, 247, 19, 90 });
-    BULabel19->setFont(face(QStringLiteral("SimSun"), 16, true));
+    BULabel19->setFont(screenFont(QStringLiteral("SimSun"), 16, true));
     BULabel19->setWordWrap(true);
     // One character a line: the caption is broken to fit the 19-pixel width.
     // The desktop's Chinese font sets its lines a little further apart than
@@ -81,7 +71,7 @@ TForm4::TForm4(QWidget* parent)
     BULabel19->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     BULabel20 = new TBULabel(QStringLiteral("返 回"), this);
     BULabel20->setGeometry(728, 568, 40, 16);
-    BULabel20->setFont(face(QStringLiteral("SimHei"), 16));
+    BULabel20->setFont(screenFont(QStringLiteral("SimHei"), 16));
     BULabel20->setFontColor(Qt::white);
     BULabel20->ColorOnEnter = Qt::red;
     BULabel20->adjustSize();

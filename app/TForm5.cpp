@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "DiscApplication.h"
 #include "DocumentReader.h"
+#include "ScreenFont.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBoxes.h"
 
@@ -18,9 +19,7 @@ const QString TForm5::ReaderQuestion = QStringLiteral(
 TForm5::TForm5(QWidget* parent)
     : TScreen(parent)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(screenFont(QStringLiteral("MS Sans Serif"), 11));
     VSS1 = new TVSS(this);
     VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };
     FormCreate();

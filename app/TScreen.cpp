@@ -1,5 +1,8 @@
 #include "TScreen.h"
 
+#include "ScreenFont.h"
+#include "transition/TTransitionView.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -7,9 +10,7 @@
 TScreen::TScreen(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    QFont font(QStringLiteral("SimSun"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(screenFont(QStringLiteral("SimSun"), 12));
 }
 
 void TScreen::setClientSize(int width, int height)
@@ -17,6 +18,15 @@ void TScreen::setClientSize(int width, int height)
     setFixedSize(width, height);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(width / 2, height / 2));
+}
+
+TTransitionView* TScreen::createBackground(uint8_t style)
+{
+    auto* view = new TTransitionView(this);
+    view->setGeometry(0, 0, 800, 600);
+    view->setAlign(alClient);
+    view->setStyle(style);
+    return view;
 }
 
 void TScreen::showEvent(QShowEvent* event)

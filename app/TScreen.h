@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class TTransitionView;
+
 // A secondary screen: a borderless 800 x 600 window, centred, shown modally
 // by the main menu and destroyed when it closes. FormShow runs at its first
 // show.
@@ -15,6 +17,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void setClientSize(int width, int height);
+    // The picture control that fills the screen, with its transition style.
+    TTransitionView* createBackground(uint8_t style);
 
 private:
     bool m_shown = false;

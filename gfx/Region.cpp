@@ -392,15 +392,6 @@ Rect Region::bounds() const
     return r;
 }
 
-int64_t Region::area() const
-{
-    int64_t total = 0;
-    for (const Band& b : m_bands)
-        for (const Span& s : spansOf(b))
-            total += int64_t(s.x1 - s.x0) * (b.y1 - b.y0);
-    return total;
-}
-
 bool operator==(const Region& a, const Region& b)
 {
     if (a.m_bands.size() != b.m_bands.size() || a.m_spans != b.m_spans)

@@ -70,7 +70,6 @@ public:
     bool isEmpty() const { return m_bands.empty(); }
     bool contains(int32_t x, int32_t y) const;
     Rect bounds() const;
-    int64_t area() const;
 
     const std::vector<Band>& bands() const { return m_bands; }
     std::span<const Span> spansOf(const Band& b) const

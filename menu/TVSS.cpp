@@ -3,7 +3,6 @@
 #include "ButtonMap.h"
 #include "platform/DiscError.h"
 #include "platform/Gbk.h"
-#include "platform/JpegDecoder.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/QtAdapters.h"
@@ -87,13 +86,7 @@ void TVSS::loadHoverPicture()
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     if (extension == ".JPG") {
-        QFile file(HoverPicture);
-        if (!file.open(QIODevice::ReadOnly))
-            throw platform::DiscError(QStringLiteral("Cannot open file ") + HoverPicture);
-        const QByteArray bytes = file.readAll();
-        auto jpeg = platform::decodeJpeg(
-            { reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()) },
-            HoverPicture.toStdString());
+        auto jpeg = platform::loadJpeg(HoverPicture);
         if (!jpeg)
             throw platform::DiscError(QString::fromStdString(jpeg.error()));
         m_hoverJpeg = std::move(*jpeg);

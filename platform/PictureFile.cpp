@@ -9,19 +9,45 @@
 
 namespace platform {
 
-gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
+namespace {
+
+// The whole file, or the error text naming it.
+gfx::Result<QByteArray> readFile(const QString& path)
 {
-    using R = gfx::Result<gfx::Bitmap>;
+    using R = gfx::Result<QByteArray>;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return R::failure("Cannot open file " + path.toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return R::failure("Cannot read file " + path.toStdString());
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                        static_cast<size_t>(bytes.size()));
-    if (looksLikeJpeg(data))
-        return decodeJpeg(data, path.toStdString());
+    return bytes;
+}
+
+std::span<const uint8_t> asBytes(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()) };
+}
+
+} // namespace
+
+gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
+{
+    auto bytes = readFile(path);
+    if (!bytes)
+        return gfx::Result<gfx::Bitmap>::failure(bytes.error());
+    return decodeJpeg(asBytes(*bytes), path.toStdString());
+}
+
+gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
+{
+    using R = gfx::Result<gfx::Bitmap>;
+    auto file = readFile(path);
+    if (!file)
+        return R::failure(file.error());
+    const QByteArray& bytes = *file;
+    if (looksLikeJpeg(asBytes(bytes)))
+        return decodeJpeg(asBytes(bytes), path.toStdString());
 
     QBuffer buffer;
     buffer.setData(bytes);

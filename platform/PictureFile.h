@@ -11,6 +11,9 @@ namespace platform {
 // texts name the file.
 gfx::Result<gfx::Bitmap> loadPicture(const QString& path);
 
+// Reads a file that must be a JPEG, whatever its content turns out to be.
+gfx::Result<gfx::Bitmap> loadJpeg(const QString& path);
+
 // Writes a 24-bit RGB PNG; false when the file cannot be written.
 bool savePng(const gfx::Bitmap& bitmap, const QString& path);
 

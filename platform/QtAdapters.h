@@ -14,11 +14,6 @@ namespace platform {
 
 inline QRect toQRect(const gfx::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
-inline gfx::Rect fromQRect(const QRect& r)
-{
-    return { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
-}
-
 // A QImage that shares the bitmap's pixels; valid while the bitmap lives and
 // keeps its size.
 inline QImage toQImage(const gfx::Bitmap& b)

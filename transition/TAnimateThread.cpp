@@ -100,10 +100,8 @@ void TAnimateThread::run()
         m_stepRequested = true;
         wakeGui();
         while (!m_stepped.try_acquire_for(std::chrono::milliseconds(5)))
-            if (stopping()) {
-                m_done = true;
+            if (stopping())
                 return;
-            }
         const uint32_t elapsed = tickCount() - t0;
         if (transition::transitionFinished(view->Progress(), view->Reverse()))
             break; // no sleep after the last frame
@@ -111,7 +109,6 @@ void TAnimateThread::run()
         if (elapsed < delay)
             sleepFor(delay - elapsed);
     }
-    m_done = true;
     if (stopping())
         return;
     m_finishedPosted = true;

@@ -27,7 +27,6 @@ public:
     quint64 generation() const { return m_generation; }
     // Asks the worker to end and waits until it has.
     void stopAndWait();
-    bool finished() const { return m_done.load(); }
 
 private:
     void run();
@@ -43,7 +42,6 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_stepRequested { false };
     std::atomic<bool> m_finishedPosted { false };
-    std::atomic<bool> m_done { false };
     std::binary_semaphore m_stepped { 0 };
     std::mutex m_mutex;
     std::condition_variable m_wake;
