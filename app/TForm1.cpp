@@ -7,10 +7,14 @@
 #include "TForm3.h"
 #include "TForm4.h"
 #include "TForm5.h"
+#include "TScreen.h"
+#include "gfx/Text936.h"
 #include "platform/Launcher.h"
 #include "platform/RegistryValue.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -25,15 +29,6 @@ int screenWidth()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 0;
-}
-
-// Upper-cases the ASCII letters only; the bytes of Chinese text stay.
-QByteArray upperAscii(QByteArray text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 template<typename Screen>
@@ -72,8 +67,7 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     setFixedSize(800, 600);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - QPoint(400, 300));
+    centreOnScreen(this);
     m_appFolder = ::applicationFolder();
     if (screenWidth() < 1024)
         m_taskbar.hide();
@@ -145,7 +139,7 @@ void TForm1::FormDestroy()
 
 void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
 {
-    const QByteArray command = upperAscii(szCmdLine);
+    const QByteArray command = QByteArray::fromStdString(text936::raiseAscii(szCmdLine.toStdString()));
     // Each word is tested by itself, in this order.
     if (command == "EBOOK")
         showModal(Form2);
@@ -161,9 +155,43 @@ void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
         showModal(Form3);
 }
 
+void TForm1::endProgram()
+{
+    m_ending = true;
+    close();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (event->modifiers() == Qt::NoModifier)
+            VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closing the main form ends the program.
+    // Any close but the program's own (the window system's close request,
+    // Alt+F4) does what EXIT does: the exit screen, whose click ends the program.
+    if (!m_ending) {
+        event->ignore();
+        if (!QApplication::activeModalWidget())
+            VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
+        return;
+    }
+    // Closing the main form from the program ends the program.
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

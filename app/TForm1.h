@@ -23,6 +23,9 @@ public:
     void VSS1BtnClick(QObject* sender, const QByteArray& szCmdLine, char HeadCmd);
     void MediaPlayer1Notify(bool successful);
 
+    // Closes the main form and with it the program (the exit screen's click).
+    void endProgram();
+
     QString applicationFolder() const { return m_appFolder; }
     // Called when the opening picture is fully shown (for --screenshot).
     std::function<void()> onOpeningShown;
@@ -32,6 +35,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setUpMenu();
@@ -40,6 +44,7 @@ private:
     QString m_appFolder;
     platform::Taskbar m_taskbar;
     bool m_shown = false;
+    bool m_ending = false;
 };
 
 extern TForm1* Form1;

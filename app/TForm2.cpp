@@ -1,6 +1,8 @@
 #include "TForm2.h"
 
 #include "AppFolder.h"
+#include "DiscWebPage.h"
+#include "gfx/Text936.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "platform/DiscError.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QShortcut>
 #include <QToolTip>
@@ -156,22 +159,22 @@ TForm2::TForm2(QWidget* parent)
     ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBox1->setMouseTracking(true);
     ListBox1->viewport()->setMouseTracking(true);
-    ListBox1->viewport()->installEventFilter(this);
-    ListBox1->installEventFilter(this);
+    // A list box scrolls sideways by pixels, a few at a click of the arrow.
+    ListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ListBox1->horizontalScrollBar()->setSingleStep(8);
     ListBox1->setFont(songFont(12));
     m_rows = new RowDelegate(ListBox1);
     ListBox1->setItemDelegate(m_rows);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
     WB = new QWebEngineView(this);
+    WB->setPage(new DiscWebPage(WB));
     WB->setGeometry(159, 65, 644, 502);
     WB->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     WB->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    WB->installEventFilter(this);
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(147, 574, 162, 20);
-    Edit1->installEventFilter(this);
 
     CB1 = new TCoolBitmapButton(this);
     CB1->move(763, 573);
@@ -193,7 +196,9 @@ TForm2::TForm2(QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
 
     // The mouse's back and forward buttons over the page: the page's own
-    // widget is made by the web view as it needs it, so watch them all.
+    // widget is made by the web view as it needs it, so watch them all. This
+    // one filter sees the list's and the search box's events too; no widget
+    // gets a filter of its own, or each event would be seen twice.
     qApp->installEventFilter(this);
 
     setTabOrder(ListBox1, WB);
@@ -227,6 +232,11 @@ void TForm2::FormCreate()
 {
     setClientSize(800, 600);
     m_appFolder = applicationFolder();
+    // Links inside the pages find the disc's files without regard to case.
+    if (!m_interceptor) {
+        m_interceptor = new DiscUrlInterceptor(m_appFolder, this);
+        WB->page()->setUrlRequestInterceptor(m_interceptor);
+    }
     m_index.clear();
     m_pageFolder = QStringLiteral("DATA\\2002\\htm\\");
 }
@@ -249,8 +259,8 @@ void TForm2::loadYear(const QString& indexFile)
     ListBox1->clear();
     m_rowLines.clear();
     const QString path = discFile(m_appFolder, indexFile);
-    if (!m_index.load(QFile::encodeName(path).toStdString()))
-        throw platform::DiscError(QStringLiteral("Cannot open file ") + path);
+    if (auto loaded = m_index.load(QFile::encodeName(path).toStdString()); !loaded)
+        throw platform::DiscError(QFile::decodeName(QByteArray::fromStdString(loaded.error())));
     QStringList titles;
     titles.reserve(static_cast<qsizetype>(m_index.titles().size()));
     for (const std::string& t : m_index.titles())
@@ -258,6 +268,9 @@ void TForm2::loadYear(const QString& indexFile)
     m_extent = widestRow(titles, QFontMetrics(ListBox1->font())) + 2;
     static_cast<RowDelegate*>(m_rows)->width = m_extent;
     ListBox1->addItems(titles);
+    // A new list starts at its top-left, whatever was scrolled before.
+    ListBox1->scrollToTop();
+    ListBox1->horizontalScrollBar()->setValue(0);
     for (size_t i = 0; i < m_index.lines().size(); ++i)
         m_rowLines.push_back(i);
 }
@@ -298,6 +311,9 @@ void TForm2::yearClicked(int which)
     loadYear(year.index);
     navigate(year.firstPage);
     year.link->ColorChange = false;
+    // Chosen with the pointer, the link already shows the mark as its hover
+    // colour; chosen from the keyboard, it takes the mark here.
+    year.link->setFontColor(Mark);
     for (const Year& other : m_years) {
         if (other.link == year.link)
             continue;
@@ -317,12 +333,17 @@ void TForm2::ListBox1Click()
     const int row = ListBox1->currentRow();
     if (row < 0 || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
         return;
-    const QByteArray text = platform::toGbk(ListBox1->item(row)->text());
-    std::optional<size_t> line = m_index.findByTitle(text.toStdString());
-    // A raised title can miss every title when raising changed the second
-    // byte of a Chinese character: the row still knows its line.
-    if (!line && size_t(row) < m_rowLines.size())
-        line = m_rowLines[size_t(row)];
+    const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();
+    // A search row raised so far that its characters changed (the second
+    // byte of a double-byte character in a-z) names no title: it finds no
+    // line, and the row's own line is opened instead.
+    std::optional<size_t> own;
+    if (size_t(row) < m_rowLines.size() && m_rowLines[size_t(row)] < m_index.titles().size())
+        own = m_rowLines[size_t(row)];
+    const bool changed = own && !text936::equalsIgnoringAsciiCase(m_index.titles()[*own], text);
+    std::optional<size_t> line = changed ? std::nullopt : m_index.findByTitle(text);
+    if (!line)
+        line = own;
     if (!line)
         return;
     const std::string_view page = archive::ArchiveIndex::pageNameOf(m_index.lines()[*line]);
@@ -357,6 +378,8 @@ void TForm2::BULabel1Click(QObject*)
     for (const std::string& r : result.rows)
         rows << platform::fromGbk(QByteArray::fromStdString(r));
     ListBox1->addItems(rows);
+    ListBox1->scrollToTop();
+    ListBox1->horizontalScrollBar()->setValue(0);
     if (rows.isEmpty())
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
 }
@@ -389,8 +412,20 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
     if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip)
         return true; // the list shows its hint itself
-    if (watched == Edit1 && event->type() == QEvent::KeyRelease)
-        Edit1KeyUp(static_cast<QKeyEvent*>(event)->key());
+    if (watched == Edit1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        // A search runs on the release of an Enter whose press the box itself
+        // received: the release of the Enter that closed a message box, or an
+        // auto-repeated one, is not a new search.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (event->type() == QEvent::KeyPress && enter && !key->isAutoRepeat())
+            m_enterPressed = true;
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
+            const bool ours = !enter || std::exchange(m_enterPressed, false);
+            if (ours)
+                Edit1KeyUp(key->key());
+        }
+    }
     if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -80,6 +80,8 @@ private:
     QString m_listHint;
     int m_extent = 0;
     QStyledItemDelegate* m_rows = nullptr;
+    class DiscUrlInterceptor* m_interceptor = nullptr;
+    bool m_enterPressed = false; // the search box received an Enter press
 };
 
 extern TForm2* Form2;

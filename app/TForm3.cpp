@@ -39,5 +39,5 @@ void TForm3::TransView1Click(QObject*)
 {
     close();
     if (Form1)
-        Form1->close();
+        Form1->endProgram();
 }

@@ -15,6 +15,10 @@ public:
     void FormShow() override;
     void TransView1Click(QObject* sender);
 
+protected:
+    // Escape, like a click, ends the program.
+    void escapePressed() override { TransView1Click(TransView1); }
+
 private:
     QString m_appFolder;
 };

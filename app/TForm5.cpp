@@ -43,17 +43,19 @@ void TForm5::askForReader()
 
 void TForm5::FormShow()
 {
-    const bool ok = DiscApplication::guarded([this] {
+    bool buttons = false;
+    const bool ok = DiscApplication::guarded([this, &buttons] {
         VSS1->AttachForm(this);
         VSS1->IsExecute = true;
         VSS1->ShowStyle = 74;
         VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oem.jpg"));
         VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oemhover.jpg"));
         VSS1->ShowBackground();
-        VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\oem.brf")));
+        buttons = VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\oem.brf")));
     });
-    // A screen without its picture or buttons has no way back but this.
-    if (!ok)
+    // A screen without its picture or buttons (HOME among them) has no way
+    // back but this: the error has been shown, the main menu comes back.
+    if (!ok || !buttons)
         QTimer::singleShot(0, this, &QDialog::accept);
 }
 

@@ -4,6 +4,7 @@
 #include "transition/TTransitionView.h"
 
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -13,11 +14,21 @@ TScreen::TScreen(QWidget* parent)
     setFont(screenFont(QStringLiteral("SimSun"), 12));
 }
 
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Not QRect::center(), which rounds down and puts a screen-sized window at (-1, -1).
+    const QRect area = screen->geometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
+}
+
 void TScreen::setClientSize(int width, int height)
 {
     setFixedSize(width, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - QPoint(width / 2, height / 2));
+    centreOnScreen(this);
 }
 
 TTransitionView* TScreen::createBackground(uint8_t style)
@@ -40,8 +51,32 @@ void TScreen::showEvent(QShowEvent* event)
 
 void TScreen::keyPressEvent(QKeyEvent* event)
 {
-    // A screen closes only through its own controls, not the Escape key.
-    if (event->key() == Qt::Key_Escape)
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // The screen's own way back, never QDialog's reject.
+        if (event->modifiers() == Qt::NoModifier)
+            escapePressed();
         return;
-    QDialog::keyPressEvent(event);
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TScreen::closeEvent(QCloseEvent* event)
+{
+    // The window system's close request (Alt+F4) is the screen's way back too.
+    if (event->spontaneous()) {
+        event->ignore();
+        escapePressed();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -4,6 +4,10 @@
 
 class TTransitionView;
 
+// Places a window exactly in the middle of the primary screen: at (0, 0) on a
+// screen of its own size.
+void centreOnScreen(QWidget* window);
+
 // A secondary screen: a borderless 800 x 600 window, centred, shown modally
 // by the main menu and destroyed when it closes. FormShow runs at its first
 // show.
@@ -14,8 +18,11 @@ public:
 
 protected:
     virtual void FormShow() { }
+    // What Escape does: the screen's own way back (its close or HOME control).
+    virtual void escapePressed() { close(); }
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void setClientSize(int width, int height);
     // The picture control that fills the screen, with its transition style.
     TTransitionView* createBackground(uint8_t style);

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
                 const bool ok = save(shown ? shown : &form, file);
                 if (shown)
                     shown->close();
-                form.close();
+                form.endProgram();
                 if (!ok)
                     QCoreApplication::exit(1);
             };

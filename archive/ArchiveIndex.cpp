@@ -1,7 +1,8 @@
 #include "ArchiveIndex.h"
 
-#include <cstdio>
-#include <cstring>
+#include "gfx/Limits.h"
+#include "gfx/Text936.h"
+#include "gfx/WholeFile.h"
 
 namespace archive {
 
@@ -24,31 +25,6 @@ std::vector<std::string> splitLines(std::string_view text)
     if (start < text.size())
         lines.emplace_back(text.substr(start));
     return lines;
-}
-
-std::string raiseAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::string_view ArchiveIndex::titleOf(std::string_view line)
@@ -78,29 +54,20 @@ void ArchiveIndex::loadBytes(std::span<const char> bytes)
         m_titles.emplace_back(titleOf(line));
 }
 
-bool ArchiveIndex::load(const std::string& path)
+gfx::Result<bool> ArchiveIndex::load(const std::string& path)
 {
     clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return false;
-    loadBytes(bytes);
+    auto bytes = gfx::readWholeFile(path, limits::IndexFileBytes);
+    if (!bytes)
+        return gfx::Result<bool>::failure(bytes.error());
+    loadBytes(*bytes);
     return true;
 }
 
 std::optional<size_t> ArchiveIndex::findByTitle(std::string_view title) const
 {
     for (size_t i = 0; i < m_titles.size(); ++i)
-        if (equalsIgnoringAsciiCase(m_titles[i], title))
+        if (text936::equalsIgnoringAsciiCase(m_titles[i], title))
             return i;
     return std::nullopt;
 }
@@ -112,14 +79,12 @@ SearchResult search(const std::vector<std::string>& lines, std::string_view quer
         result.message = EmptyQueryMessage;
         return result;
     }
-    const std::string raisedQuery = raiseAscii(query);
+    const std::string raisedQuery = text936::raiseAscii(query);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
         text.assign("##");
         text += lines[i];
-        for (size_t k = 2; k < text.size(); ++k)
-            if (text[k] >= 'a' && text[k] <= 'z')
-                text[k] = static_cast<char>(text[k] - 'a' + 'A');
+        text936::raiseAsciiInPlace(text);
         if (text.find(raisedQuery) == std::string::npos)
             continue;
         result.rows.emplace_back(ArchiveIndex::titleOf(std::string_view(text).substr(2)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gfx/Result.h"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -13,17 +15,18 @@ namespace archive {
 // 936 bytes exactly as stored.
 class ArchiveIndex {
 public:
-    // Empties both lists, then reads the file; false (lists empty) when it
-    // cannot be opened or read.
-    bool load(const std::string& path);
+    // Empties both lists, then reads the file; on failure (the file cannot be
+    // opened or read, or is beyond limits::IndexFileBytes) the lists stay
+    // empty and the error names the file.
+    gfx::Result<bool> load(const std::string& path);
     void loadBytes(std::span<const char> bytes);
     void clear();
 
     const std::vector<std::string>& lines() const { return m_lines; }
     const std::vector<std::string>& titles() const { return m_titles; }
 
-    // The first entry whose title equals `title`, ASCII letters compared
-    // without regard to case.
+    // The first entry whose title equals `title`, character by character, ASCII
+    // letters without regard to case (double-byte characters exactly).
     std::optional<size_t> findByTitle(std::string_view title) const;
 
     static std::string_view titleOf(std::string_view line);
@@ -37,10 +40,6 @@ private:
 // Splits text into lines: CR LF, a lone LF or a lone CR end a line (LF then CR
 // is two ends); a NUL ends the text; a line end at the very end adds no line.
 std::vector<std::string> splitLines(std::string_view text);
-
-// Raises the ASCII letters a-z to A-Z; every other byte stays.
-std::string raiseAscii(std::string_view text);
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The browser's search: the rows it lists for a query (the raised title of
 // every line whose "##" + raised line contains the raised query).

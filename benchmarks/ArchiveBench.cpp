@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    platform::MessageBoxes::install(std::make_unique<platform::ScriptedMessageBoxes>());
+    platform::MessageBoxes::install(std::make_unique<platform::UnattendedMessageBoxes>());
     QTemporaryDir disc;
     QDir().mkpath(disc.filePath("DATA/2002/htm"));
     QFile index(disc.filePath("DATA/2002/2002.znt"));

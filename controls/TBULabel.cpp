@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 TBULabel::TBULabel(QWidget* parent)
@@ -27,6 +26,9 @@ void TBULabel::construct()
     m_savedFontColor = fontColor();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    m_watchedParent = parentWidget();
+    if (m_watchedParent)
+        m_watchedParent->installEventFilter(this);
 }
 
 QColor TBULabel::clCaptionText()
@@ -99,8 +101,23 @@ void TBULabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::StyleChange && OnCtl3DChanged)
         OnCtl3DChanged(this);
-    if (event->type() == QEvent::ParentChange && OnParentColorChange)
+    if (event->type() == QEvent::ParentChange) {
+        // The parent's colour is watched on the parent itself: the label's
+        // own palette (its font colour) stops a parent's palette change from
+        // reaching it as one of its own.
+        if (m_watchedParent)
+            m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent)
+            m_watchedParent->installEventFilter(this);
+    }
+}
+
+bool TBULabel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::PaletteChange && OnParentColorChange)
         OnParentColorChange(this);
+    return QLabel::eventFilter(watched, event);
 }
 
 void TBULabel::mousePressEvent(QMouseEvent* event)
@@ -132,10 +149,16 @@ void TBULabel::keyPressEvent(QKeyEvent* event)
 void TBULabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    if (hasFocus())
+        drawFocusMark(this);
+}
+
+void drawFocusMark(QWidget* widget)
+{
+    // Drawn by hand: styles draw a focus frame only after a keyboard focus
+    // change they saw themselves, and a label reached by Tab must show it.
+    QPainter painter(widget);
+    painter.setPen(QPen(widget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
 }

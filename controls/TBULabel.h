@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 
 // A text label that serves as a link: under the pointer its text takes
 // another colour and the application's hint colour becomes the label's own;
@@ -40,6 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void construct();
@@ -47,4 +49,8 @@ private:
     QColor m_savedHintColor;
     bool m_inside = false;
     bool m_pressed = false;
+    QPointer<QWidget> m_watchedParent;
 };
+
+// A dotted frame round a control that has the keyboard focus.
+void drawFocusMark(QWidget* widget);

@@ -6,7 +6,7 @@
 namespace {
 
 // The colour names of the screens' toolkit.
-const std::array<std::pair<const char*, TColor>, 36> Names { {
+const std::array<std::pair<const char*, TColor>, 52> Names { {
     { "clBlack", 0x000000 }, { "clMaroon", 0x000080 }, { "clGreen", 0x008000 }, { "clOlive", 0x008080 },
     { "clNavy", 0x800000 }, { "clPurple", 0x800080 }, { "clTeal", 0x808000 }, { "clGray", 0x808080 },
     { "clSilver", 0xC0C0C0 }, { "clRed", 0x0000FF }, { "clLime", 0x00FF00 }, { "clYellow", 0x00FFFF },
@@ -17,7 +17,12 @@ const std::array<std::pair<const char*, TColor>, 36> Names { {
     { "clCaptionText", 0x80000009 }, { "clActiveBorder", 0x8000000A }, { "clInactiveBorder", 0x8000000B },
     { "clAppWorkSpace", 0x8000000C }, { "clHighlight", 0x8000000D }, { "clHighlightText", 0x8000000E },
     { "clBtnFace", 0x8000000F }, { "clBtnShadow", 0x80000010 }, { "clGrayText", 0x80000011 },
-    { "clBtnText", 0x80000012 }, { "clInfoBk", 0x80000018 },
+    { "clBtnText", 0x80000012 }, { "clInactiveCaptionText", 0x80000013 }, { "clBtnHighlight", 0x80000014 },
+    { "cl3DDkShadow", 0x80000015 }, { "cl3DLight", 0x80000016 }, { "clInfoText", 0x80000017 },
+    { "clInfoBk", 0x80000018 }, { "clHotLight", 0x8000001A }, { "clGradientActiveCaption", 0x8000001B },
+    { "clGradientInactiveCaption", 0x8000001C }, { "clMenuHighlight", 0x8000001D }, { "clMenuBar", 0x8000001E },
+    { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 }, { "clCream", 0xF0FBFF }, { "clMedGray", 0xA4A0A0 },
+    { "clNone", 0x1FFFFFFF }, { "clDefault", 0x20000000 },
 } };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TCoolBitmapButton.h"
 
+#include "TBULabel.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +55,8 @@ void TCoolBitmapButton::UpdateRegion()
     if (m_destroying)
         return;
     if (m_colors.Count() == 0 || m_bitmap.isNull()) {
+        m_noShape = false;
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
         clearMask();
         return;
     }
@@ -70,7 +74,14 @@ void TCoolBitmapButton::UpdateRegion()
             ++x;
         }
     }
-    setMask(shape);
+    // Every pixel transparent: nothing to draw and nothing to click (an empty
+    // mask would mean no mask at all to Qt).
+    m_noShape = shape.isEmpty();
+    setAttribute(Qt::WA_TransparentForMouseEvents, m_noShape);
+    if (m_noShape)
+        clearMask();
+    else
+        setMask(shape);
 }
 
 void TCoolBitmapButton::scale(double factor)
@@ -91,10 +102,29 @@ void TCoolBitmapButton::scale(double factor)
 
 void TCoolBitmapButton::paintEvent(QPaintEvent*)
 {
-    if (m_bitmap.isNull())
+    if (m_bitmap.isNull() || m_noShape)
         return;
-    QPainter painter(this);
-    painter.drawImage(m_down ? QPoint(1, 1) : QPoint(0, 0), m_bitmap);
+    {
+        QPainter painter(this);
+        painter.drawImage(m_down ? QPoint(1, 1) : QPoint(0, 0), m_bitmap);
+    }
+    // Reached by Tab, the button says so: Space or Enter would press it.
+    if (hasFocus() && m_keyboardFocus)
+        drawFocusMark(this);
+}
+
+void TCoolBitmapButton::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TCoolBitmapButton::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TCoolBitmapButton::enterEvent(QEnterEvent* event)
@@ -141,7 +171,7 @@ void TCoolBitmapButton::keyPressEvent(QKeyEvent* event)
 {
     QWidget::keyPressEvent(event);
     const bool key = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (m_down || !key)
+    if (m_down || !key || m_noShape)
         return;
     if (ShadowEffect)
         scale(0.88);

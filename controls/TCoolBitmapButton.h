@@ -20,6 +20,9 @@ public:
     TColorList& Colors() { return m_colors; }
     void setColors(const TColorList& colors) { m_colors.Assign(colors); }
     bool Down() const { return m_down; }
+    // Whether the button is drawn and clickable at all: not when every pixel
+    // of its bitmap is transparent.
+    bool hasShape() const { return !m_noShape; }
     bool ShadowEffect = true;
 
     TNotifyEvent OnMoseEnter, OnMouseLeave, OnClick;
@@ -34,6 +37,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void BitmapChanged();
@@ -47,4 +52,6 @@ private:
     bool m_down = false;
     bool m_destroying = false;
     bool m_mousePressed = false;
+    bool m_noShape = false;       // colours make every pixel transparent
+    bool m_keyboardFocus = false; // the focus came by Tab
 };

@@ -14,7 +14,7 @@ TImageEx::TImageEx(QWidget* parent)
 void TImageEx::setPicture(const QImage& picture)
 {
     m_picture = picture;
-    update();
+    pictureChanged();
 }
 
 void TImageEx::clearPicture()
@@ -22,16 +22,62 @@ void TImageEx::clearPicture()
     if (m_picture.isNull())
         return;
     m_picture = QImage();
+    pictureChanged();
+}
+
+void TImageEx::setStretch(bool on)
+{
+    m_stretch = on;
+    update();
+}
+
+void TImageEx::setCenter(bool on)
+{
+    m_center = on;
+    update();
+}
+
+void TImageEx::setTransparent(bool on)
+{
+    m_transparent = on;
+    pictureChanged();
+}
+
+void TImageEx::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    pictureChanged();
+}
+
+void TImageEx::pictureChanged()
+{
+    m_shown = m_picture;
+    if (m_transparent && !m_picture.isNull()) {
+        const QRgb key = m_picture.pixel(0, m_picture.height() - 1) & RGB_MASK;
+        m_shown = m_picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < m_shown.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(m_shown.scanLine(y));
+            for (int x = 0; x < m_shown.width(); ++x)
+                if ((row[x] & RGB_MASK) == key)
+                    row[x] = 0;
+        }
+    }
+    if (m_autoSize && !m_picture.isNull())
+        resize(m_picture.size());
     update();
 }
 
 void TImageEx::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
+    if (m_shown.isNull())
         return;
-    ++m_paints;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
+    if (m_stretch)
+        painter.drawImage(rect(), m_shown);
+    else if (m_center)
+        painter.drawImage((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
+    else
+        painter.drawImage(0, 0, m_shown);
 }
 
 void TImageEx::leaveEvent(QEvent* event)
@@ -69,6 +115,7 @@ void TImageEx::reportMouseUp(Qt::MouseButton button, const QPoint& pos)
 
 void TImageEx::focusInEvent(QFocusEvent* event)
 {
+    m_focusInReason = event->reason();
     QWidget::focusInEvent(event);
     if (OnFocusIn)
         OnFocusIn(this);

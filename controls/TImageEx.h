@@ -18,12 +18,25 @@ public:
     // Keyboard access: focus gained and lost, and Enter or Space pressed.
     TNotifyEvent OnFocusIn, OnFocusOut, OnActivate;
     int Tag = 0;
+    // Why the control last took the focus.
+    Qt::FocusReason focusInReason() const { return m_focusInReason; }
+
+    // The picture control's properties: Stretch scales the picture to the
+    // control, Center centres it, Transparent leaves out the pixels of the
+    // picture's bottom-left colour, AutoSize sizes the control to the picture.
+    bool Stretch() const { return m_stretch; }
+    void setStretch(bool on);
+    bool Center() const { return m_center; }
+    void setCenter(bool on);
+    bool Transparent() const { return m_transparent; }
+    void setTransparent(bool on);
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
 
     bool hasPicture() const { return !m_picture.isNull(); }
     const QImage& Picture() const { return m_picture; }
     void setPicture(const QImage& picture);
     void clearPicture();
-    int paints() const { return m_paints; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +49,9 @@ protected:
 
 private:
     void reportMouseUp(Qt::MouseButton button, const QPoint& pos);
+    void pictureChanged();
     QImage m_picture;
-    int m_paints = 0;
+    QImage m_shown; // the picture as drawn: with its transparent colour left out
+    bool m_stretch = false, m_center = false, m_transparent = false, m_autoSize = false;
+    Qt::FocusReason m_focusInReason = Qt::OtherFocusReason;
 };

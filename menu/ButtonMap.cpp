@@ -1,9 +1,9 @@
 #include "ButtonMap.h"
 
+#include "gfx/Limits.h"
+#include "gfx/WholeFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace menu {
@@ -14,24 +14,26 @@ const char* const ButtonMap::BadHeaderMessage = "Error BRF File!";
 namespace {
 
 // Lines of a text file: a CR ends a line and an LF right after it belongs to
-// the line end; a lone LF is text. Past the end, lines are empty.
+// the line end; a lone LF is text. A byte 26 ends the text. Past the end,
+// lines are empty. Only what is read is looked at.
 class LineReader {
 public:
     explicit LineReader(std::span<const uint8_t> bytes)
         : m_bytes(bytes)
     {
-        // Nothing after a byte 26 is read.
-        auto eof = std::find(m_bytes.begin(), m_bytes.end(), uint8_t(26));
-        m_bytes = m_bytes.first(static_cast<size_t>(eof - m_bytes.begin()));
     }
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    bool atEnd() const { return m_pos >= m_bytes.size() || m_bytes[m_pos] == 26; }
     std::string next()
     {
-        std::string line;
-        while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\r')
-            line.push_back(static_cast<char>(m_bytes[m_pos++]));
-        if (m_pos < m_bytes.size()) {
-            ++m_pos; // the CR
+        if (atEnd())
+            return {};
+        const uint8_t* begin = m_bytes.data() + m_pos;
+        const uint8_t* end = m_bytes.data() + m_bytes.size();
+        const uint8_t* stop = std::find_if(begin, end, [](uint8_t c) { return c == '\r' || c == 26; });
+        std::string line(reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin));
+        m_pos += static_cast<size_t>(stop - begin);
+        if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\r') {
+            ++m_pos;
             if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\n')
                 ++m_pos;
         }
@@ -127,7 +129,10 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     for (int64_t i = 0; !lines.atEnd(); ++i) {
         lines.next(); // separator
         ButtonBlock scratch;
-        ButtonBlock& b = i < count ? map.blocks.emplace_back() : scratch;
+        const bool built = i < count && i < limits::MaxButtons;
+        if (i < count && !built)
+            map.capped = true;
+        ButtonBlock& b = built ? map.blocks.emplace_back() : scratch;
         if (!number(b.left) || !number(b.top) || !number(b.width) || !number(b.height))
             return map;
         b.cmdLine = lines.next();
@@ -147,23 +152,13 @@ ButtonMap readButtonMapFile(const std::string& path)
         map.error = ButtonMap::MissingMessage;
         return map;
     }
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    bool failed = file == nullptr;
-    if (file) {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        failed = std::ferror(file) != 0;
-        std::fclose(file);
-    }
-    if (failed) {
+    auto bytes = gfx::readWholeFile(path, limits::ButtonMapBytes);
+    if (!bytes) {
         map.status = ButtonMap::Status::ReadError;
-        map.error = "Cannot read file " + path + ": " + std::strerror(errno);
+        map.error = bytes.error();
         return map;
     }
-    return readButtonMap(bytes);
+    return readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });
 }
 
 } // namespace menu

@@ -28,6 +28,7 @@ struct ButtonMap {
     // The menu's ButtonCount: the count, a negative one taken as 0.
     int32_t buttonCount() const { return count < 0 ? 0 : count; }
     std::vector<ButtonBlock> blocks; // the buttons built, in file order
+    bool capped = false; // the count asked for more than limits::MaxButtons
 
     static constexpr size_t CmdLineSize = 21;
     static const char* const MissingMessage;
@@ -35,9 +36,11 @@ struct ButtonMap {
 };
 
 // Reads the bytes of a button map file. Blocks are read until the end of the
-// file (or byte 26); blocks past the count are checked but not built.
+// file (or byte 26); blocks past the count, or past limits::MaxButtons, are
+// checked but not built.
 ButtonMap readButtonMap(std::span<const uint8_t> bytes);
-// The same from a file; a missing file and a read error are reported as such.
+// The same from a file; a missing file and a read error (also a file beyond
+// limits::ButtonMapBytes) are reported as such.
 ButtonMap readButtonMapFile(const std::string& path);
 
 // Integer syntax of the file: leading blanks, a sign, decimal or "$"/"0x"

@@ -1,6 +1,8 @@
 #include "TVSS.h"
 
 #include "ButtonMap.h"
+#include "gfx/Limits.h"
+#include "gfx/Text936.h"
 #include "platform/DiscError.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
@@ -34,6 +36,7 @@ void TVSS::AttachForm(QWidget* form)
     m_bgShow->setBgMode(bmCentered);
     m_bgShow->OnComplete = [this](QObject* s) { BgShowComplete(s); };
     m_bgShow->OnMouseMove = [this](QObject* s, Qt::MouseButtons b, int x, int y) { BgMouseMove(s, b, x, y); };
+    m_bgShow->OnMouseUp = [this](QObject* s, Qt::MouseButton b, int x, int y) { BgMouseUp(s, b, x, y); };
     m_bgShow->show();
     m_hoverBitmap = gfx::Bitmap();
 }
@@ -81,11 +84,8 @@ void TVSS::ShowBackground()
 void TVSS::loadHoverPicture()
 {
     const int dot = HoverPicture.lastIndexOf('.');
-    QByteArray extension = dot < 0 ? QByteArray() : HoverPicture.mid(dot).toLatin1();
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    if (extension == ".JPG") {
+    const QByteArray extension = dot < 0 ? QByteArray() : HoverPicture.mid(dot).toLatin1();
+    if (text936::raiseAscii(extension.toStdString()) == ".JPG") {
         auto jpeg = platform::loadJpeg(HoverPicture);
         if (!jpeg)
             throw platform::DiscError(QString::fromStdString(jpeg.error()));
@@ -94,8 +94,9 @@ void TVSS::loadHoverPicture()
         return;
     }
     QImageReader reader(HoverPicture, "BMP");
-    const QImage image = reader.read();
-    if (image.isNull() || !gfx::Bitmap::sizeAllowed(image.width(), image.height())) {
+    const QSize size = reader.size();
+    const QImage image = platform::pictureSizeAllowed(size.width(), size.height()) ? reader.read() : QImage();
+    if (image.isNull()) {
         platform::MessageBoxes::current().show(Parent, QStringLiteral("Load HoverFile Error!"),
                                                QStringLiteral("Error"), platform::BoxIcon::Error,
                                                platform::BoxButtons::Ok);
@@ -112,7 +113,7 @@ void TVSS::BgShowComplete(QObject*)
     setHourglass(false);
 }
 
-void TVSS::LoadButtons(const QString& fileName)
+bool TVSS::LoadButtons(const QString& fileName)
 {
     FreeButtons();
     const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
@@ -121,7 +122,7 @@ void TVSS::LoadButtons(const QString& fileName)
         platform::MessageBoxes::current().show(Parent, QString::fromLatin1(map.error.c_str()),
                                                QStringLiteral("Error"), platform::BoxIcon::Error,
                                                platform::BoxButtons::Ok);
-        return;
+        return false;
     }
     if (map.status == Status::ReadError)
         throw platform::DiscError(QString::fromLocal8Bit(map.error.c_str()));
@@ -141,7 +142,7 @@ void TVSS::LoadButtons(const QString& fileName)
         // through the buttons in file order and light the one in focus as the
         // pointer would; Enter or Space report it as a click.
         image->setFocusPolicy(Qt::TabFocus);
-        image->OnFocusIn = [this](QObject* s) { BtnMouseMove(s, Qt::NoButton, 0, 0); };
+        image->OnFocusIn = [this](QObject* s) { BtnFocusIn(s); };
         image->OnFocusOut = [this](QObject* s) { BtnMouseLeave(s); };
         image->OnActivate = [this](QObject* s) { BtnMouseUp(s, Qt::LeftButton, 0, 0); };
         image->setGeometry(block.left, block.top, std::max(0, block.width), std::max(0, block.height));
@@ -155,6 +156,15 @@ void TVSS::LoadButtons(const QString& fileName)
     }
     if (map.status == Status::BadNumber)
         throw platform::DiscError(platform::fromGbk(QByteArray::fromStdString(map.error)));
+    if (map.capped)
+        platform::MessageBoxes::current().show(
+            Parent,
+            QStringLiteral("%1 asks for %2 buttons; only the first %3 are shown.")
+                .arg(fileName)
+                .arg(map.count)
+                .arg(limits::MaxButtons),
+            QStringLiteral("Error"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+    return true;
 }
 
 void TVSS::FreeButtons()
@@ -216,6 +226,39 @@ void TVSS::BtnMouseMove(QObject* sender, Qt::MouseButtons, int, int)
         light(i);
     } catch (...) {
         // Lighting is decoration: a failure is not worth a word.
+    }
+}
+
+void TVSS::BtnFocusIn(QObject* sender)
+{
+    auto* image = qobject_cast<TImageEx*>(sender);
+    if (!image)
+        return;
+    // Only the user's own Tab or arrow key lights a button: the focus that a
+    // window hands back when it is activated again goes to the screen.
+    const Qt::FocusReason reason = image->focusInReason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+        if (Parent)
+            Parent->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    BtnMouseMove(sender, Qt::NoButton, 0, 0);
+}
+
+void TVSS::BgMouseUp(QObject*, Qt::MouseButton button, int x, int y)
+{
+    // The background holds the pointer from the press on: a right or middle
+    // release over a button still belongs to that button.
+    if (button == Qt::LeftButton || !m_bgShow || !Parent)
+        return;
+    const QPoint inParent = m_bgShow->mapTo(Parent, QPoint(x, y));
+    for (const ButtonEntry& entry : m_buttons) {
+        TImageEx* image = entry.Image.data();
+        if (image && image->isVisible() && image->geometry().contains(inParent)) {
+            const QPoint local = image->mapFrom(Parent, inParent);
+            BtnMouseUp(image, button, local.x(), local.y());
+            return;
+        }
     }
 }
 

@@ -36,7 +36,9 @@ public:
     // Operations.
     void AttachForm(QWidget* form);
     void ShowBackground();
-    void LoadButtons(const QString& fileName);
+    // False when the map could not be read (the error has been shown); a
+    // number that is not one is thrown after the buttons before it are built.
+    bool LoadButtons(const QString& fileName);
     void FreeButtons();
 
     // State, for the screens and tests.
@@ -57,6 +59,8 @@ private:
     void BgMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
     void BtnMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
     void BtnMouseLeave(QObject* sender);
+    void BtnFocusIn(QObject* sender);
+    void BgMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void BtnMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void light(int i);
     void unlight(int i);

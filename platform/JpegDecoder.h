@@ -14,6 +14,10 @@ namespace platform {
 // `name` is used in the error texts.
 gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name);
 
+// Whether a picture of this size may be read for a screen
+// (limits::ScreenPictureSide and ScreenPicturePixels).
+bool pictureSizeAllowed(int64_t width, int64_t height);
+
 bool looksLikeJpeg(std::span<const uint8_t> data);
 
 } // namespace platform

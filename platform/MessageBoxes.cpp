@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -42,15 +44,13 @@ BoxAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QStri
     return BoxAnswer::Ok;
 }
 
-BoxAnswer ScriptedMessageBoxes::show(QWidget*, const QString& text, const QString& caption,
-                                     BoxIcon icon, BoxButtons buttons)
+BoxAnswer UnattendedMessageBoxes::show(QWidget*, const QString& text, const QString& caption, BoxIcon,
+                                       BoxButtons buttons)
 {
-    shown.push_back({ text, caption, icon, buttons });
-    if (!answers.empty()) {
-        const BoxAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
+    ++m_count;
+    const QByteArray line = (caption.isEmpty() ? QApplication::applicationDisplayName() : caption).toLocal8Bit() + ": "
+        + text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
 }
 

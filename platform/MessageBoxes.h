@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <memory>
 
 class QWidget;
@@ -35,19 +34,17 @@ public:
                    BoxButtons buttons) override;
 };
 
-// Answers from a script and remembers every box (for tests).
-class ScriptedMessageBoxes : public MessageBoxes {
+// For runs without a user (--screenshot): each box's text goes to standard
+// error, the box answers at once (OK, or No to a question) and is counted, so
+// the run can end with a status that says something was wrong.
+class UnattendedMessageBoxes : public MessageBoxes {
 public:
-    struct Shown {
-        QString text, caption;
-        BoxIcon icon;
-        BoxButtons buttons;
-    };
     BoxAnswer show(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
                    BoxButtons buttons) override;
+    int count() const { return m_count; }
 
-    std::deque<BoxAnswer> answers; // taken in order; when empty: Ok, or No for a question
-    std::vector<Shown> shown;
+private:
+    int m_count = 0;
 };
 
 } // namespace platform

@@ -3,6 +3,9 @@
 #include "JpegDecoder.h"
 #include "QtAdapters.h"
 
+#include "gfx/Limits.h"
+#include "gfx/WholeFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -12,24 +15,18 @@ namespace platform {
 namespace {
 
 // The whole file, or the error text naming it.
-gfx::Result<QByteArray> readFile(const QString& path)
+gfx::Result<std::string> readFile(const QString& path)
 {
-    using R = gfx::Result<QByteArray>;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return R::failure("Cannot open file " + path.toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return R::failure("Cannot read file " + path.toStdString());
-    return bytes;
+    return gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::PictureFileBytes);
 }
 
-std::span<const uint8_t> asBytes(const QByteArray& bytes)
+std::span<const uint8_t> asBytes(const std::string& bytes)
 {
-    return { reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()) };
+    return { reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() };
 }
 
 } // namespace
+
 
 gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 {
@@ -45,22 +42,22 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
     auto file = readFile(path);
     if (!file)
         return R::failure(file.error());
-    const QByteArray& bytes = *file;
+    const std::string& bytes = *file;
     if (looksLikeJpeg(asBytes(bytes)))
         return decodeJpeg(asBytes(bytes), path.toStdString());
 
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() && !gfx::Bitmap::sizeAllowed(size.width(), size.height()))
+    if (size.isValid() && !pictureSizeAllowed(size.width(), size.height()))
         return R::failure(path.toStdString() + ": picture is too large");
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return R::failure(path.toStdString() + " is not a picture that can be read ("
                           + reader.errorString().toStdString() + ")");
-    if (!gfx::Bitmap::sizeAllowed(image.width(), image.height()))
+    if (!pictureSizeAllowed(image.width(), image.height()))
         return R::failure(path.toStdString() + ": picture is too large");
     return fromQImage(image);
 }

@@ -33,8 +33,8 @@ int zntCommand(const QStringList& args)
     }
     const QString path = QFileInfo(args[0]).absoluteFilePath();
     archive::ArchiveIndex index;
-    if (!index.load(QFile::encodeName(path).toStdString())) {
-        std::fprintf(stderr, "Cannot open file %s\n", qPrintable(path));
+    if (auto loaded = index.load(QFile::encodeName(path).toStdString()); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
         return 1;
     }
 

@@ -1,8 +1,17 @@
 #include "app/AppFolder.h"
 #include "app/TForm2.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include "platform/DiscPath.h"
+#include "platform/Gbk.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWebEnginePage>
 #include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,12 +26,54 @@ const QString Disc = QStringLiteral(DEMO_DISC_DIR);
 
 QString page(const QString& relative) { return QUrl::fromLocalFile(Disc + '/' + relative).toString(); }
 
+void write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A disc as a user's may be: upper-case page folders and file names, links
+// written in lower case, titles far wider than the list.
+void makeCaseMangledDisc(const QString& root)
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 90));
+    QDir().mkpath(root + "/BGPIC");
+    QVERIFY(picture.save(root + "/BGPIC/EBOOK.JPG", "JPG"));
+    QByteArray index;
+    for (int i = 1; i <= 60; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
+        index += "2002rj" + n + ";" + platform::toGbk(QStringLiteral("第%1篇 ").arg(i))
+            + QByteArray(i == 7 ? 90 : 10 + i % 5, 'W') + "\r\n";
+        write(root + "/DATA/2002/HTM/2002RJ" + n + ".HTM",
+              "<html><head><title>" + n + "</title></head><body><p id=n>" + n
+                  + "</p><a id=next href=\"2002rj002.htm\">next</a> "
+                    "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a></body></html>");
+    }
+    write(root + "/DATA/2002/2002.znt", index);
+    write(root + "/DATA/1999/1999.znt", "99rj001;short\r\n99rj002;" + QByteArray(120, 'M') + "\r\n");
+    write(root + "/DATA/1999/HTM/99RJ001.HTM", "<html><body>1999</body></html>");
+}
+
+QString realPage(const QString& root, const QString& relative)
+{
+    return QUrl::fromLocalFile(platform::resolvePath(root, relative)).toString();
+}
+
+void sendKey(QWidget* to, QEvent::Type type, bool autoRepeat)
+{
+    QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+    QApplication::sendEvent(to, &event);
+}
+
 } // namespace
 
 class ArchiveScreenTest : public QObject {
     Q_OBJECT
 
-    platform::ScriptedMessageBoxes* m_boxes = nullptr;
+    ScriptedMessageBoxes* m_boxes = nullptr;
     std::unique_ptr<TForm2> m_screen;
 
     TForm2* open()
@@ -56,7 +107,7 @@ private slots:
 
     void init()
     {
-        auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
     }
@@ -150,6 +201,111 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->CB1->isVisible(), 5000);
         QCOMPARE(s->CB1->size(), QSize(25, 22));
         QTest::mouseClick(s->CB1, Qt::LeftButton, {}, QPoint(12, 11));
+        QVERIFY(!s->isVisible());
+    }
+
+    void enterInTheSearchBoxSearchesOnceForItsOwnPress()
+    {
+        TForm2* s = open();
+        QTRY_VERIFY_WITH_TIMEOUT(s->Edit1->isVisible(), 5000);
+        s->Edit1->setFocus();
+        // One Enter: one search, one message.
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QCOMPARE(m_boxes->shown.size(), size_t(1));
+        // The release of the Enter that closed the message box reaches the
+        // box without its press: no new search.
+        sendKey(s->Edit1, QEvent::KeyRelease, false);
+        QCOMPARE(m_boxes->shown.size(), size_t(1));
+        // Held down: the auto-repeated releases do not search, the last does.
+        sendKey(s->Edit1, QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+            sendKey(s->Edit1, QEvent::KeyRelease, true);
+            sendKey(s->Edit1, QEvent::KeyPress, true);
+        }
+        QCOMPARE(m_boxes->shown.size(), size_t(1));
+        sendKey(s->Edit1, QEvent::KeyRelease, false);
+        QCOMPARE(m_boxes->shown.size(), size_t(2));
+        // A search with results shows nothing and runs once.
+        s->Edit1->setText(QStringLiteral("linux"));
+        QTest::keyClick(s->Edit1, Qt::Key_Enter);
+        QCOMPARE(m_boxes->shown.size(), size_t(2));
+        QVERIFY(s->ListBox1->count() >= 1);
+    }
+
+    void aChosenRowOpensItsOwnPageAndLinksIgnoreCase()
+    {
+        QTemporaryDir root;
+        makeCaseMangledDisc(root.path());
+        setApplicationFolder(root.path());
+        TForm2* s = open();
+        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj001.htm"), [] {}));
+        QVERIFY(s->WB->url().toString().endsWith(QStringLiteral("/HTM/2002RJ001.HTM")));
+        // Not the first row, which is already shown: the page must change.
+        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj005.htm"), [s] { s->ListBox1->setCurrentRow(4); }));
+        // A link in lower case, a link that asks for a new window.
+        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
+                      [s] { s->WB->page()->runJavaScript("document.getElementById('next').click()"); }));
+        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj003.htm"),
+                      [s] { s->WB->page()->runJavaScript("document.getElementById('blank').click()"); }));
+        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
+                      [s] { s->WB->page()->runJavaScript("window.open('2002rj002.htm')"); }));
+        setApplicationFolder(Disc);
+    }
+
+    void theListScrollsAsAListBoxDoes()
+    {
+        QTemporaryDir root;
+        makeCaseMangledDisc(root.path());
+        setApplicationFolder(root.path());
+        TForm2* s = open();
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
+        // The extent is the widest row + 2, exactly.
+        const QFontMetrics metrics(s->ListBox1->font());
+        int widest = 0;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(s->ListBox1->item(i)->text()));
+        QCOMPARE(s->horizontalExtent(), widest + 2);
+        QScrollBar* bar = s->ListBox1->horizontalScrollBar();
+        QTRY_COMPARE(bar->maximum(), widest + 2 - s->ListBox1->viewport()->width());
+        // One click on the arrow moves a few pixels.
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QVERIFY(bar->value() > 0 && bar->value() <= 16);
+        bar->setValue(bar->maximum());
+        s->ListBox1->scrollToBottom();
+        // A year, or a search, starts at the top-left.
+        s->BULabel4Click(s->BULabel4);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(s->ListBox1->verticalScrollBar()->value(), 0);
+        s->BULabel7Click(s->BULabel7);
+        bar->setValue(bar->maximum());
+        s->ListBox1->scrollToBottom();
+        s->Edit1->setText(QStringLiteral("w"));
+        s->BULabel1Click(s->BULabel1);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(s->ListBox1->verticalScrollBar()->value(), 0);
+        setApplicationFolder(Disc);
+    }
+
+    void aYearChosenFromTheKeyboardIsMarked()
+    {
+        TForm2* s = open();
+        QTRY_VERIFY_WITH_TIMEOUT(s->BULabel3->isVisible(), 5000);
+        QCursor::setPos(0, 0);
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        s->BULabel3->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s->BULabel3, Qt::Key_Return);
+        QCOMPARE(s->currentPageFolder(), QStringLiteral("DATA\\1998\\htm\\"));
+        QCOMPARE(s->BULabel3->fontColor(), TForm2::Mark);
+        QVERIFY(!s->BULabel3->ColorChange);
+        QCOMPARE(s->BULabel7->fontColor(), QColor(0, 0, 128));
+    }
+
+    void escapeClosesTheScreenAsItsCloseButtonDoes()
+    {
+        TForm2* s = open();
+        QTRY_VERIFY_WITH_TIMEOUT(s->CB1->isVisible(), 5000);
+        QTest::keyClick(s->ListBox1, Qt::Key_Escape);
         QVERIFY(!s->isVisible());
     }
 

@@ -1,6 +1,7 @@
 #include "app/AppFolder.h"
 #include "app/TForm4.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/RecordingOpener.h"
 
 #include <QCursor>
@@ -31,7 +32,7 @@ private slots:
         QVERIFY(QFile::remove(m_disc + "/sgame/pp/ttpro.txt"));
         setApplicationFolder(m_disc);
         m_opener = std::make_unique<RecordingOpener>(m_home.path());
-        platform::MessageBoxes::install(std::make_unique<platform::ScriptedMessageBoxes>());
+        platform::MessageBoxes::install(std::make_unique<ScriptedMessageBoxes>());
     }
 
     void init() { m_opener->clear(); }

@@ -5,9 +5,12 @@
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/RecordingOpener.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -30,10 +33,16 @@ void clickWindow(QWidget* w, QPoint p)
     QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), p));
 }
 
-// Runs `check` once the modal screen is up, then lets the test go on.
+// Runs `check` once the modal screen is up, then closes whatever modal
+// screen is still up, so that a wrong screen fails the test instead of
+// waiting for ever.
 void whenShown(std::function<void()> check)
 {
-    QTimer::singleShot(150, qApp, std::move(check));
+    QTimer::singleShot(150, qApp, [check = std::move(check)] {
+        check();
+        if (QWidget* screen = QApplication::activeModalWidget())
+            screen->close();
+    });
 }
 
 } // namespace
@@ -42,7 +51,7 @@ class ScreensTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    platform::ScriptedMessageBoxes* m_boxes = nullptr;
+    ScriptedMessageBoxes* m_boxes = nullptr;
     std::unique_ptr<RecordingOpener> m_opener;
 
     QStringList opened() const { return m_opener->opened(); }
@@ -72,7 +81,7 @@ private slots:
 
     void init()
     {
-        auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
         m_opener->clear();
@@ -88,11 +97,7 @@ private slots:
         QVERIFY(form.MediaPlayer1->isOpen());
 
         bool seen = false;
-        whenShown([&] {
-            seen = Form2 && Form2->isVisible();
-            if (Form2)
-                Form2->close();
-        });
+        whenShown([&] { seen = Form2 && Form2->isVisible(); });
         form.VSS1BtnClick(nullptr, "ebook", 'e');
         QVERIFY(seen);
         QVERIFY(!Form2); // destroyed when its modal show returned
@@ -110,11 +115,7 @@ private slots:
         QVERIFY(opened().contains(TForm1::PortalAddress));
 
         // Games screen through the same dispatch.
-        whenShown([&] {
-            seen = Form4 && Form4->isVisible();
-            if (Form4)
-                Form4->close();
-        });
+        whenShown([&] { seen = Form4 && Form4->isVisible(); });
         form.VSS1BtnClick(nullptr, "game", 'g');
         QVERIFY(seen);
     }
@@ -182,6 +183,66 @@ private slots:
         QVERIFY(m_boxes->shown.empty());
         QTRY_VERIFY(opened().contains(QStringLiteral(DEMO_DISC_DIR) + "/oem/VideoStudio/vstudio5.pdf"));
         setReader(false);
+    }
+
+    void screensAreCentredExactly()
+    {
+        // This screen is 1024 x 768: the 800 x 600 windows sit at (112, 84).
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QPoint expected((screen.width() - 800) / 2, (screen.height() - 600) / 2);
+        TForm1 form;
+        QCOMPARE(form.pos(), expected);
+        TForm3 exit;
+        QCOMPARE(exit.pos(), expected);
+    }
+
+    void escapeAndTheWindowsCloseRequestOfferTheExitScreen()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int way = 0; way < 2; ++way) {
+            bool exitShown = false;
+            whenShown([&] { exitShown = Form3 && Form3->isVisible(); });
+            if (way == 0) {
+                QTest::keyClick(&form, Qt::Key_Escape);
+            } else {
+                form.windowHandle()->close(); // through the window system, as Alt+F4
+            }
+            QVERIFY2(exitShown, way == 0 ? "Escape" : "close request");
+            QVERIFY(form.isVisible()); // the exit screen was closed, not clicked
+        }
+    }
+
+    void aPartnerScreenWithABadButtonMapReturnsToTheMainMenu()
+    {
+        QTemporaryDir disc;
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QDir().mkpath(disc.filePath("BGPIC"));
+        QVERIFY(picture.save(disc.filePath("BGPIC/oem.jpg"), "JPG"));
+        QVERIFY(picture.save(disc.filePath("BGPIC/oemhover.jpg"), "JPG"));
+        setApplicationFolder(disc.path());
+        setReader(true);
+        for (const QByteArray& brf : { QByteArray("not a map"), QByteArray("[BRF INFO]\r\n2\r\n-\r\n1\r\nx\r\n"),
+                                       QByteArray() }) {
+            if (brf.isEmpty())
+                QFile::remove(disc.filePath("pubcd/oem.brf"));
+            else
+                write(disc.filePath("pubcd/oem.brf"), brf);
+            const size_t before = m_boxes->shown.size();
+            TForm5 screen;
+            bool stuck = false;
+            QTimer::singleShot(5000, &screen, [&] {
+                stuck = true;
+                screen.close();
+            });
+            screen.exec();
+            QVERIFY2(!stuck, brf.constData());
+            QCOMPARE(m_boxes->shown.size(), before + 1); // the error, once
+        }
+        setReader(false);
+        setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
     }
 
     void aMissingExitPictureShowsTheErrorThenEnds()

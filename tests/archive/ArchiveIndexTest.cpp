@@ -1,6 +1,13 @@
 #include "archive/ArchiveIndex.h"
+#include "gfx/Text936.h"
+
+#include "gfx/Limits.h"
+#include "gfx/WholeFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace archive;
 using Lines = std::vector<std::string>;
@@ -45,7 +52,9 @@ TEST(ArchiveIndex, PageNamesTitlesAndLookup)
     const std::string other = "z;1";
     index.loadBytes({ other.data(), other.size() });
     EXPECT_EQ(index.lines().size(), 1u);
-    EXPECT_FALSE(index.load("/nonexistent/2002.znt"));
+    const auto missing = index.load("/nonexistent/2002.znt");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Cannot open file /nonexistent/2002.znt");
     EXPECT_TRUE(index.lines().empty());
 }
 
@@ -78,5 +87,51 @@ TEST(ArchiveIndex, SearchFollowsTheBrowsersConvention)
         EXPECT_EQ(r.rows.size(), r.lineIndex.size());
     }
     // Raising touches ASCII letters only, including second bytes of GBK characters.
-    EXPECT_EQ(raiseAscii("\x81\x61z"), "\x81\x41Z");
+    EXPECT_EQ(text936::raiseAscii("\x81\x61z"), "\x81\x41Z");
+}
+
+TEST(ArchiveIndex, TitleLookupComparesCharactersNotBytes)
+{
+    // 丄 is 81 41 and 乤 is 81 61: their second bytes differ only as 'A' and 'a'.
+    ArchiveIndex index;
+    const std::string file = "p1;\x81\x41 Linux\r\np2;\x81\x61 Linux\r\np3;mixed \xB5\xE7x\r\n";
+    index.loadBytes({ file.data(), file.size() });
+    struct Case {
+        std::string title;
+        std::optional<size_t> line;
+    } cases[] = {
+        { "\x81\x41 Linux", 0u },
+        { "\x81\x61 Linux", 1u },        // not the earlier line
+        { "\x81\x61 LINUX", 1u },        // ASCII letters still fold
+        { "\x81\x41 LINUX", 0u },
+        { "MIXED \xB5\xE7X", 2u },
+        { "\x81\x41 LINUX" "x", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(index.findByTitle(c.title), c.line) << c.title;
+    // A search row is raised byte by byte: the second line's 乤 becomes 丄, so
+    // its row no longer spells its own title; the row still knows its line.
+    const SearchResult r = search(index.lines(), "linux");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[1], "\x81\x41 LINUX");
+    EXPECT_FALSE(text936::equalsIgnoringAsciiCase(index.titles()[1], r.rows[1]));
+    EXPECT_EQ(r.lineIndex[1], 1u);
+}
+
+TEST(ArchiveIndex, RefusesIndexFilesBeyondTheCap)
+{
+    const std::string path = ::testing::TempDir() + "huge.znt";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("a;b\r\n", f);
+        std::fclose(f);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(limits::IndexFileBytes + 1)), 0);
+    }
+    ArchiveIndex index;
+    const auto loaded = index.load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_TRUE(gfx::isTooLarge(loaded.error())) << loaded.error();
+    EXPECT_TRUE(index.lines().empty());
+    std::remove(path.c_str());
 }

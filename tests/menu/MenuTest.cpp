@@ -1,6 +1,7 @@
 #include "menu/TVSS.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +16,17 @@ struct Click {
     char head;
 };
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class MenuTest : public QObject {
@@ -25,7 +37,7 @@ class MenuTest : public QObject {
     TVSS* m_menu = nullptr;
     std::vector<Click> m_clicks;
     int m_completed = 0;
-    platform::ScriptedMessageBoxes* m_boxes = nullptr;
+    ScriptedMessageBoxes* m_boxes = nullptr;
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
@@ -86,7 +98,7 @@ private slots:
 
     void init()
     {
-        auto boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
         m_clicks.clear();
@@ -123,10 +135,10 @@ private slots:
 
         // Moving within a lit button draws nothing new.
         QTest::qWait(30);
-        const int paints = first->paints();
+        PaintCounter paints(first);
         move(first, QPoint(60, 30));
         QTest::qWait(30);
-        QCOMPARE(first->paints(), paints);
+        QCOMPARE(paints.count, 0);
 
         // Straight onto the neighbour: the first goes out, the second lights.
         move(menu->button(1), QPoint(5, 25));
@@ -230,6 +242,32 @@ private slots:
         menu->ShowBackground();
         menu->LoadButtons(file("three.brf"));
         m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        // Activation gives no button the focus: nothing lights, Return and
+        // Space choose nothing.
+        QTest::qWait(50);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!menu->isLit(i));
+        QVERIFY(!qobject_cast<TImageEx*>(QApplication::focusWidget()));
+        QTest::keyClick(m_form.get(), Qt::Key_Return);
+        QTest::keyClick(m_form.get(), Qt::Key_Space);
+        QVERIFY(m_clicks.empty());
+        // Leaving the window and coming back lights nothing either, even
+        // after the user had tabbed to a button.
+        menu->button(0)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(menu->isLit(0));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!menu->isLit(0));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTest::qWait(50);
+        QVERIFY(!menu->isLit(0));
+        QTest::keyClick(m_form.get(), Qt::Key_Return);
+        QVERIFY(m_clicks.empty());
+
         menu->button(0)->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(menu->isLit(0));
         QTest::keyClick(menu->button(0), Qt::Key_Right);
@@ -237,6 +275,62 @@ private slots:
         QVERIFY(!menu->isLit(0));
         QTest::keyClick(menu->button(1), Qt::Key_Return);
         QCOMPARE(m_clicks.back().command, QByteArray("GAME"));
+    }
+
+    void hoverShowsTheButtonsOwnRectangleOfTheHoverPicture()
+    {
+        // Every pixel of the hover picture says where it is, so an offset
+        // shows; the button lies away from (0, 0).
+        QImage coded(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < coded.height(); ++y)
+            for (int x = 0; x < coded.width(); ++x)
+                coded.setPixel(x, y, qRgb(x / 2, y / 2, 77));
+        QVERIFY(coded.save(file("coded.bmp"), "BMP"));
+        TVSS* menu = makeMenu(false);
+        menu->HoverPicture = file("coded.bmp");
+        menu->ShowBackground();
+        menu->LoadButtons(file("one.brf")); // 200, 200, 50 x 50
+        move(menu->button(0), QPoint(20, 20));
+        QVERIFY(menu->isLit(0));
+        const QImage lit = menu->button(0)->Picture();
+        QCOMPARE(lit.size(), QSize(50, 50));
+        for (const QPoint p : { QPoint(0, 0), QPoint(49, 0), QPoint(0, 49), QPoint(49, 49), QPoint(17, 33) })
+            QCOMPARE(lit.pixel(p) & RGB_MASK, qRgb((200 + p.x()) / 2, (200 + p.y()) / 2, 77) & RGB_MASK);
+    }
+
+    void aRightReleaseBelongsToTheButtonUnderThePointer()
+    {
+        // Pressed on the background, released over a button: the background
+        // holds the pointer, yet the release is the button's.
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        menu->LoadButtons(file("three.brf"));
+        for (const Qt::MouseButton b : { Qt::RightButton, Qt::MiddleButton }) {
+            press(menu->BgShow(), b, QPoint(350, 280));
+            release(menu->BgShow(), b, at(menu->button(1), QPoint(10, 10)));
+        }
+        QCOMPARE(m_clicks.size(), size_t(2));
+        QCOMPARE(m_clicks[0].command, QByteArray("GAME"));
+        QCOMPARE(m_clicks[1].command, QByteArray("GAME"));
+        // A left press on the background is no click of any button.
+        press(menu->BgShow(), Qt::LeftButton, QPoint(350, 280));
+        release(menu->BgShow(), Qt::LeftButton, at(menu->button(1), QPoint(10, 10)));
+        QCOMPARE(m_clicks.size(), size_t(2));
+    }
+
+    void aHugeButtonMapIsCutAndSaysSo()
+    {
+        QByteArray brf = "[BRF INFO]\r\n30000\r\n";
+        for (int i = 0; i < 30000; ++i)
+            brf += "-\r\n" + QByteArray::number(i % 780) + "\r\n" + QByteArray::number(i % 580) + "\r\n10\r\n10\r\nEXIT\r\nx\r\n";
+        writeBrf("huge.brf", brf);
+        TVSS* menu = makeMenu(false);
+        menu->ShowBackground();
+        QVERIFY(menu->LoadButtons(file("huge.brf")));
+        QCOMPARE(m_form->findChildren<TImageEx*>().size(), 1000);
+        QCOMPARE(m_boxes->shown.size(), size_t(1));
+        QVERIFY(m_boxes->shown[0].text.contains(QStringLiteral("only the first 1000")));
+        m_form->repaint(); // painting a thousand siblings is fine
     }
 };
 

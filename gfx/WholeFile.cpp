@@ -1,0 +1,61 @@
+#include "WholeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gfx {
+
+namespace {
+constexpr const char* TooLarge = " is too large (";
+}
+
+Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
+{
+    using R = Result<std::string>;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return R::failure("Cannot open file " + path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return R::failure("Cannot read file " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return R::failure("Cannot read file " + path + ": " + std::strerror(EISDIR));
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > cap)
+        return R::failure(path + TooLarge + std::to_string(info.st_size) + " bytes, at most " + std::to_string(cap)
+                          + ")");
+    std::string bytes;
+    if (S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return R::failure("Cannot read file " + path + ": " + std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        // A file that grows while read (or a pipe) is held to the same cap.
+        if (bytes.size() + static_cast<size_t>(n) > cap)
+            return R::failure(path + TooLarge + "more than " + std::to_string(cap) + " bytes, at most "
+                              + std::to_string(cap) + ")");
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+bool isTooLarge(const std::string& error)
+{
+    return error.find(TooLarge) != std::string::npos;
+}
+
+} // namespace gfx
