@@ -191,7 +191,9 @@ void TForm1::closeEvent(QCloseEvent* event)
             VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
         return;
     }
-    // Closing the main form from the program ends the program.
+    // Closing the main form from the program ends the program. Posted, so
+    // that an end asked for before the event loop runs (from a message box's
+    // own loop during start-up) is not lost.
     QWidget::closeEvent(event);
-    QCoreApplication::quit();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -4,7 +4,9 @@
 #include "DiscApplication.h"
 #include "Gallery.h"
 #include "TForm1.h"
+#include "platform/DiscPath.h"
 #include "platform/Gbk.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Taskbar.h"
 
 #include <QApplication>
@@ -29,6 +31,10 @@ int runDockGuard(const char* ids)
             docks.append(id.toULong());
     return platform::Taskbar::runGuard(docks);
 }
+
+// A screenshot run ends by itself long before this: the opening transition
+// takes a second, a screen opened from the menu a few more.
+constexpr int ScreenshotRunLimitMs = 60000;
 
 void prepareEnvironment()
 {
@@ -68,7 +74,7 @@ int main(int argc, char** argv)
     parser.addOptions({ help, version, disc, gallery, screenshot, openWord });
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::pathFromArgument(argv[i]);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "discfront: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -127,6 +133,20 @@ int main(int argc, char** argv)
         return app.exec();
     }
 
+    // A scripted run has nobody to answer a message box: its text goes to
+    // standard error and the run ends with a status that says so.
+    platform::UnattendedMessageBoxes* unattended = nullptr;
+    if (parser.isSet(screenshot)) {
+        auto boxes = std::make_unique<platform::UnattendedMessageBoxes>();
+        unattended = boxes.get();
+        platform::MessageBoxes::install(std::move(boxes));
+        // Whatever happens, a scripted run ends.
+        QTimer::singleShot(ScreenshotRunLimitMs, qApp, [] {
+            std::fprintf(stderr, "discfront: the screenshot run did not finish in time\n");
+            QCoreApplication::exit(4);
+        });
+    }
+
     TForm1 form;
     if (parser.isSet(screenshot)) {
         const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
@@ -138,7 +158,7 @@ int main(int argc, char** argv)
                     shown->close();
                 form.endProgram();
                 if (!ok)
-                    QCoreApplication::exit(1);
+                    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
             };
             if (word.isEmpty()) {
                 // Let the last frame reach the screen before taking it.
@@ -168,5 +188,8 @@ int main(int argc, char** argv)
         });
     }
     form.show();
-    return app.exec();
+    int status = app.exec();
+    if (status == 0 && unattended && unattended->count() > 0)
+        status = 3; // the picture was saved, but the disc had something to say
+    return status;
 }

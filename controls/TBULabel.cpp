@@ -1,5 +1,6 @@
 #include "TBULabel.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,8 +150,23 @@ void TBULabel::keyPressEvent(QKeyEvent* event)
 void TBULabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (hasFocus())
+    if (hasFocus() && m_keyboardFocus)
         drawFocusMark(this);
+}
+
+void TBULabel::focusInEvent(QFocusEvent* event)
+{
+    // Marked when reached by Tab, not when a window hands it the focus.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void TBULabel::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 void drawFocusMark(QWidget* widget)

@@ -42,6 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void construct();
@@ -49,6 +51,7 @@ private:
     QColor m_savedHintColor;
     bool m_inside = false;
     bool m_pressed = false;
+    bool m_keyboardFocus = false; // the focus came by Tab
     QPointer<QWidget> m_watchedParent;
 };
 

@@ -53,7 +53,7 @@ QStringList TColorList::storedPoints() const
 {
     QStringList points;
     for (const auto& item : m_items)
-        points << colorToString(*item);
+        points << colorToString(item);
     return points;
 }
 

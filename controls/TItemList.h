@@ -4,11 +4,10 @@
 
 #include <QObject>
 
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-// An ordered list of owned items with a change event: the common part of
+// An ordered list of items with a change event: the common part of
 // TColorList and TRectList. Every change fires OnChange once.
 template<typename Item>
 class TItemList {
@@ -26,8 +25,11 @@ public:
     virtual void Add(const Item& item) { Insert(Count(), item); }
     virtual void AddList(const TItemList& other)
     {
-        for (const auto& item : other.m_items)
-            Add(*item);
+        // Indexed over the count at the start: a list may add itself, which
+        // doubles it (iterators would be invalidated by the growth).
+        const int count = other.Count();
+        for (int i = 0; i < count; ++i)
+            Add(other.Items(i));
         Changed();
     }
     virtual void Clear()
@@ -48,7 +50,7 @@ public:
     virtual int IndexOf(const Item& item) const
     {
         for (size_t i = 0; i < m_items.size(); ++i)
-            if (*m_items[i] == item)
+            if (m_items[i] == item)
                 return static_cast<int>(i);
         return -1;
     }
@@ -56,20 +58,21 @@ public:
     {
         if (index < 0 || index > Count())
             throw std::out_of_range("list index out of bounds");
-        m_items.insert(m_items.begin() + index, std::make_unique<Item>(item));
+        m_items.insert(m_items.begin() + index, item);
         Changed();
     }
     virtual void Move(int from, int to)
     {
-        auto item = std::move(m_items[size_t(checked(from))]);
+        // Both indexes are checked first: a refused move changes nothing.
+        checked(from);
+        checked(to);
+        const Item item = m_items[size_t(from)];
         m_items.erase(m_items.begin() + from);
-        if (to < 0 || to > Count())
-            throw std::out_of_range("list index out of bounds");
-        m_items.insert(m_items.begin() + to, std::move(item));
+        m_items.insert(m_items.begin() + to, item);
         Changed();
     }
     int Count() const { return static_cast<int>(m_items.size()); }
-    Item Items(int index) const { return *m_items[size_t(checked(index))]; }
+    Item Items(int index) const { return m_items[size_t(checked(index))]; }
 
     void Assign(const TItemList& source)
     {
@@ -84,5 +87,5 @@ protected:
             throw std::out_of_range("list index out of bounds");
         return index;
     }
-    std::vector<std::unique_ptr<Item>> m_items;
+    std::vector<Item> m_items; // by value: an item is a colour or four integers
 };

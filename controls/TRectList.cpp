@@ -4,7 +4,7 @@ QList<int32_t> TRectList::storedPoints() const
 {
     QList<int32_t> points;
     for (const auto& r : m_items)
-        points << r->Left << r->Top << r->Right << r->Bottom;
+        points << r.Left << r.Top << r.Right << r.Bottom;
     return points;
 }
 

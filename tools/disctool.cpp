@@ -3,6 +3,7 @@
 #include "BrfCommand.h"
 #include "RenderCommand.h"
 #include "ZntCommand.h"
+#include "platform/DiscPath.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << platform::pathFromArgument(argv[i]);
     if (args.isEmpty() || args.front() == "--help" || args.front() == "-h") {
         usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;

@@ -1,14 +1,18 @@
 // The program as a user starts it: command line, taskbar, screenshot.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <optional>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,22 +24,33 @@ const QString Disc = QStringLiteral(DEMO_DISC_DIR);
 // An X server of the test's own, at a given screen width.
 class Server {
 public:
-    explicit Server(int width)
+    explicit Server(int width, int height = 600)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_process.setProgram("Xvfb");
-        m_process.setArguments({ "-displayfd", QString::number(fds[1]), "-screen", "0",
-                                 QStringLiteral("%1x600x24").arg(width), "-nolisten", "tcp" });
-        m_process.setChildProcessModifier([fd = fds[1]] { fcntl(fd, F_SETFD, 0); });
-        m_process.start();
-        ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n > 0)
-            m_display = QStringLiteral(":%1").arg(QByteArray(buffer, int(n)).trimmed().toInt());
+        // A number of its own, never one a server of this run had before: a
+        // server just ended may still hold its number for a moment.
+        static int next = 300 + getpid() % 200 * 10;
+        for (int tries = 0; tries < 50 && m_display.isEmpty(); ++tries) {
+            const int number = next++;
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            m_process.setProgram("Xvfb");
+            m_process.setArguments({ name, "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                     "-nolisten", "tcp", "-noreset" });
+            m_process.start();
+            for (int i = 0; i < 200 && m_process.state() != QProcess::NotRunning; ++i) {
+                if (Display* d = XOpenDisplay(name.toLatin1().constData())) {
+                    XCloseDisplay(d);
+                    m_display = name;
+                    break;
+                }
+                QThread::msleep(25);
+            }
+            if (m_display.isEmpty()) {
+                m_process.kill();
+                m_process.waitForFinished(3000);
+            }
+        }
     }
     ~Server()
     {
@@ -110,6 +125,35 @@ int runProgram(const QString& display, const QString& config, const QStringList&
     return p.state() == QProcess::NotRunning ? p.exitCode() : -1;
 }
 
+// Where the program's 800 x 600 window lies on the X server, once it is there.
+std::optional<QPoint> mainWindowPosition(const QString& displayName)
+{
+    Display* display = XOpenDisplay(displayName.toLatin1().constData());
+    if (!display)
+        return std::nullopt;
+    std::optional<QPoint> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width == 800
+                && a.height == 600)
+                found = QPoint(a.x, a.y);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+void copyDisc(const QString& to, const QStringList& parts = { "BGPIC", "pubcd", "BGMUSIC" })
+{
+    QDir().mkpath(to);
+    for (const QString& part : parts)
+        QProcess::execute("cp", { "-r", Disc + '/' + part, to });
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -170,13 +214,82 @@ private slots:
     {
         Server server(1024);
         Dock dock(server.display());
-        QVERIFY(dock.valid());
+        QVERIFY2(dock.valid(), qPrintable(server.display()));
         QTemporaryDir config;
         bool alwaysMapped = true;
         QCOMPARE(runProgram(server.display(), config.path(), { "--disc", Disc, "--screenshot", config.filePath("shot.png") },
                             [&] { alwaysMapped = alwaysMapped && dock.mapped(); }),
                  0);
         QVERIFY(alwaysMapped);
+    }
+
+    void theMainWindowIsCentredExactly()
+    {
+        struct Case {
+            int width, height;
+            QPoint at;
+        } cases[] = { { 800, 600, { 0, 0 } }, { 1920, 1080, { 560, 240 } } };
+        for (const Case& c : cases) {
+            Server server(c.width, c.height);
+            QTemporaryDir config;
+            QProcess p;
+            p.setProcessEnvironment(environment(server.display(), config.path()));
+            p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png") });
+            std::optional<QPoint> at;
+            QElapsedTimer clock;
+            clock.start();
+            while (!at && p.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+                at = mainWindowPosition(server.display());
+                p.waitForFinished(20);
+            }
+            QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+            QVERIFY(at);
+            QCOMPARE(*at, c.at);
+        }
+    }
+
+    void aScriptedRunEndsAndSaysWhatWentWrong()
+    {
+        // The hover picture is missing: its message comes before the event
+        // loop runs, and must neither wait for an answer nor swallow the end.
+        QTemporaryDir disc;
+        copyDisc(disc.path());
+        QVERIFY(QFile::remove(disc.filePath("BGPIC/mainhover.jpg")));
+        Server server(1024);
+        QTemporaryDir config;
+        QProcess p;
+        p.setProcessEnvironment(environment(server.display(), config.path()));
+        p.start(Program, { "--disc", disc.path(), "--screenshot", config.filePath("shot.png") });
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 3);
+        QVERIFY(QFile::exists(config.filePath("shot.png")));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains("mainhover.jpg"), qPrintable(err));
+    }
+
+    void aDiscFolderWhoseNameIsNotUtf8Opens()
+    {
+        QTemporaryDir parent;
+        // 电子 in code page 936: not valid UTF-8.
+        const QByteArray name = QFile::encodeName(parent.path()) + "/\xB5\xE7\xD7\xD3";
+        QVERIFY(::mkdir(name.constData(), 0755) == 0);
+        for (const char* part : { "BGPIC", "pubcd" })
+            QVERIFY(QProcess::execute("sh", { "-c", QStringLiteral("cp -r \"$1\" \"$2\""), "sh",
+                                              Disc + '/' + QString::fromLatin1(part), parent.path() + "/copy" }) == 0
+                    && ::rename(QFile::encodeName(parent.path() + "/copy").constData(),
+                                (name + '/' + part).constData()) == 0);
+        Server server(1024);
+        QTemporaryDir config;
+        QProcess p;
+        p.setProcessEnvironment(environment(server.display(), config.path()));
+        // The folder's bytes reach the program as they are, through the shell.
+        p.start("sh", { "-c", "exec \"$0\" --disc \"$1/$(printf '\\265\\347\\327\\323')\" --screenshot \"$2\"", Program,
+                        parent.path(), config.filePath("shot.png") });
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(QFile::exists(config.filePath("shot.png")));
+        QProcess::execute("chmod", { "-R", "u+w", parent.path() }); // the disc's files are read-only
     }
 
     void missingMusicLeavesTheScreenWorking()

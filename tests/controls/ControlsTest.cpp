@@ -1,6 +1,7 @@
 #include "controls/FormStorage.h"
 #include "controls/TBULabel.h"
 #include "controls/TCoolBitmapButton.h"
+#include "controls/TImageEx.h"
 #include "controls/TRectList.h"
 
 #include <QCursor>
@@ -172,6 +173,164 @@ private slots:
         QCOMPARE(rectsBack.storedPoints(), (QList<int32_t> { 1, 2, 3, 4, -5, 6, 70, 80 }));
         QVERIFY(!FormStorage::load(QStringLiteral("Points = (\n  1\n  2)"), rectsBack));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, rects.Delete(5));
+    }
+
+    void listsSurviveTheirOwnEdges()
+    {
+        TColorList colors;
+        colors.Add(1);
+        colors.Add(2);
+        int changes = 0;
+        colors.OnChange = [&](QObject*) { ++changes; };
+        // Adding a list to itself doubles it.
+        colors.AddList(colors);
+        QCOMPARE(colors.Count(), 4);
+        QCOMPARE(colors.Items(2), TColor(1));
+        QCOMPARE(colors.Items(3), TColor(2));
+        QCOMPARE(changes, 3);
+        // A refused move changes nothing.
+        for (const auto [from, to] : { std::pair { 0, 4 }, std::pair { -1, 0 }, std::pair { 9, 1 } }) {
+            QVERIFY_THROWS_EXCEPTION(std::out_of_range, colors.Move(from, to));
+            QCOMPARE(colors.Count(), 4);
+            QCOMPARE(colors.Items(0), TColor(1));
+        }
+        QCOMPARE(changes, 3);
+        colors.Move(0, 3);
+        QCOMPARE(colors.Items(3), TColor(1));
+    }
+
+    void everyNamedColourReadsBackByName()
+    {
+        const char* names[] = { "clBlack", "clWhite", "clNavy", "clBtnFace", "clInfoBk", "clScrollBar",
+                                "clInactiveCaptionText", "clBtnHighlight", "cl3DDkShadow", "cl3DLight",
+                                "clInfoText", "clHotLight", "clGradientActiveCaption",
+                                "clGradientInactiveCaption", "clMenuHighlight", "clMenuBar", "clMoneyGreen",
+                                "clSkyBlue", "clCream", "clMedGray", "clNone", "clDefault" };
+        for (const char* name : names) {
+            TColor c = 0;
+            QVERIFY2(TColorList::stringToColor(QString::fromLatin1(name), c), name);
+            QCOMPARE(TColorList::colorToString(c), QString::fromLatin1(name));
+        }
+        QCOMPARE(TColorList::colorToString(0x80000019), QStringLiteral("$80000019"));
+    }
+
+    void aWhollyTransparentButtonIsNeitherDrawnNorClickable()
+    {
+        auto* under = new QWidget(form());
+        under->setGeometry(0, 0, 100, 100);
+        int underPresses = 0;
+        struct PressCounter : QObject {
+            int& n;
+            explicit PressCounter(int& count) : n(count) { }
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                n += e->type() == QEvent::MouseButtonPress;
+                return false;
+            }
+        } counter(underPresses);
+        under->installEventFilter(&counter);
+        auto* button = new TCoolBitmapButton(m_form.get());
+        QImage picture(25, 22, QImage::Format_RGB888);
+        picture.fill(Qt::black);
+        button->setBitmap(picture);
+        button->Colors().Add(TColorList::fromRgb(qRgb(0, 0, 0)));
+        QVERIFY(!button->hasShape());
+        int clicks = 0;
+        button->OnClick = [&](QObject*) { ++clicks; };
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicks, 0);
+        QCOMPARE(underPresses, 1); // the click fell through
+        // With one visible colour again, it is a button.
+        button->Colors().Clear();
+        QVERIFY(button->hasShape());
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicks, 1);
+    }
+
+    void theFocusMarkShowsOnlyWhenReachedByTab()
+    {
+        auto* label = new TBULabel(QStringLiteral("GO"), form());
+        label->setGeometry(10, 10, 40, 20);
+        auto* button = new TCoolBitmapButton(m_form.get());
+        QImage picture(25, 22, QImage::Format_RGB888);
+        picture.fill(QColor(0, 200, 0));
+        button->setBitmap(picture);
+        button->move(100, 10);
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        // Activation handed the label the focus: no mark for that.
+        const QImage plainButton = button->grab().toImage();
+        const QImage plainLabel = label->grab().toImage();
+        label->clearFocus();
+        QCOMPARE(label->grab().toImage(), plainLabel);
+        label->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(label->hasFocus());
+        QVERIFY(label->grab().toImage() != plainLabel);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->grab().toImage() != plainButton);
+        button->clearFocus();
+        button->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QCOMPARE(button->grab().toImage(), plainButton);
+    }
+
+    void parentColourChangesReachTheLabel()
+    {
+        auto* label = new TBULabel(QStringLiteral("2001"), form());
+        label->setFontColor(Qt::blue); // a palette of its own
+        int changes = 0;
+        label->OnParentColorChange = [&](QObject*) { ++changes; };
+        QPalette p = m_form->palette();
+        p.setColor(QPalette::Window, Qt::darkRed);
+        m_form->setPalette(p);
+        QCOMPARE(changes, 1);
+        // Moving to another parent is no colour change; that parent's is.
+        QWidget other;
+        label->setParent(&other);
+        QCOMPARE(changes, 1);
+        other.setPalette(p);
+        QCOMPARE(changes, 2);
+        m_form->setPalette(QPalette(Qt::green));
+        QCOMPARE(changes, 2);
+        label->setParent(m_form.get());
+    }
+
+    void theImageDrawsAsItsPropertiesSay()
+    {
+        QImage picture(10, 6, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.setPixel(0, 5, qRgb(0, 0, 255)); // bottom-left: the transparent colour
+        picture.setPixel(5, 2, qRgb(0, 0, 255));
+        auto* image = new TImageEx(form());
+        image->setGeometry(0, 0, 40, 30);
+        auto render = [image] {
+            QImage out(image->size(), QImage::Format_RGB32);
+            out.fill(Qt::white);
+            image->render(&out, {}, {}, QWidget::DrawChildren); // no background: only what the image draws
+            return out;
+        };
+        image->setPicture(picture);
+        QImage out = render();
+        QCOMPARE(out.pixel(1, 1), qRgb(255, 0, 0));
+        QCOMPARE(out.pixel(20, 20), qRgb(255, 255, 255));
+        image->setCenter(true);
+        out = render();
+        QCOMPARE(out.pixel(1, 1), qRgb(255, 255, 255));
+        QCOMPARE(out.pixel(15 + 1, 12 + 1), qRgb(255, 0, 0));
+        image->setCenter(false);
+        image->setStretch(true);
+        out = render();
+        QCOMPARE(out.pixel(38, 28) & RGB_MASK, qRgb(255, 0, 0) & RGB_MASK);
+        image->setStretch(false);
+        image->setTransparent(true);
+        out = render();
+        QCOMPARE(out.pixel(5, 2), qRgb(255, 255, 255)); // left out
+        QCOMPARE(out.pixel(4, 2), qRgb(255, 0, 0));
+        image->setAutoSize(true);
+        QCOMPARE(image->size(), QSize(10, 6));
     }
 };
 
