@@ -3,6 +3,8 @@
 #include "AppFolder.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
+#include "gfx/Limits.h"
+#include "gfx/WholeFile.h"
 #include "platform/DiscError.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
@@ -119,10 +121,10 @@ QList<QWidget*> TForm4::shownAfterTransition() const
 void TForm4::loadDescription()
 {
     const QString path = discFile(m_appFolder, m_currentGame + QStringLiteral(".txt"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::DiscError(QStringLiteral("Cannot open file ") + path);
-    QByteArray bytes = file.readAll();
+    auto text = gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::DescriptionBytes);
+    if (!text)
+        throw platform::DiscError(QString::fromStdString(text.error()));
+    QByteArray bytes = QByteArray::fromStdString(*text);
     // CR LF, a lone CR and a lone LF all break the line.
     bytes.replace("\r\n", "\n").replace('\r', '\n');
     Memo1->setPlainText(platform::fromGbk(bytes));

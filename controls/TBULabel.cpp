@@ -80,8 +80,7 @@ void TBULabel::enterEvent(QEnterEvent* event)
         }
         m_inside = true;
     }
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    fire(OnMouseEnter, this);
 }
 
 void TBULabel::leaveEvent(QEvent* event)
@@ -93,8 +92,7 @@ void TBULabel::leaveEvent(QEvent* event)
             setFontColor(m_savedFontColor);
         m_inside = false;
     }
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    fire(OnMouseLeave, this);
 }
 
 void TBULabel::changeEvent(QEvent* event)
@@ -116,8 +114,8 @@ void TBULabel::changeEvent(QEvent* event)
 
 bool TBULabel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedParent && event->type() == QEvent::PaletteChange && OnParentColorChange)
-        OnParentColorChange(this);
+    if (watched == m_watchedParent && event->type() == QEvent::PaletteChange)
+        fire(OnParentColorChange, this);
     return QLabel::eventFilter(watched, event);
 }
 
@@ -134,14 +132,14 @@ void TBULabel::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click && OnClick)
-        OnClick(this);
+    if (click)
+        fire(OnClick, this);
 }
 
 void TBULabel::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && OnClick) {
-        OnClick(this);
+        fire(OnClick, this);
         return;
     }
     QLabel::keyPressEvent(event);

@@ -130,15 +130,13 @@ void TCoolBitmapButton::focusOutEvent(QFocusEvent* event)
 void TCoolBitmapButton::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (OnMoseEnter)
-        OnMoseEnter(this);
+    fire(OnMoseEnter, this);
 }
 
 void TCoolBitmapButton::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    fire(OnMouseLeave, this);
 }
 
 void TCoolBitmapButton::mousePressEvent(QMouseEvent* event)
@@ -194,6 +192,5 @@ void TCoolBitmapButton::keyReleaseEvent(QKeyEvent* event)
 
 void TCoolBitmapButton::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    fire(OnClick, this);
 }

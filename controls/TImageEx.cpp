@@ -83,14 +83,12 @@ void TImageEx::paintEvent(QPaintEvent*)
 void TImageEx::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    fire(OnMouseLeave, this);
 }
 
 void TImageEx::mouseMoveEvent(QMouseEvent* event)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
+    fire(OnMouseMove, this, event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TImageEx::mouseReleaseEvent(QMouseEvent* event)
@@ -109,23 +107,20 @@ void TImageEx::mouseReleaseEvent(QMouseEvent* event)
 
 void TImageEx::reportMouseUp(Qt::MouseButton button, const QPoint& pos)
 {
-    if (OnMouseUp)
-        OnMouseUp(this, button, pos.x(), pos.y());
+    fire(OnMouseUp, this, button, pos.x(), pos.y());
 }
 
 void TImageEx::focusInEvent(QFocusEvent* event)
 {
     m_focusInReason = event->reason();
     QWidget::focusInEvent(event);
-    if (OnFocusIn)
-        OnFocusIn(this);
+    fire(OnFocusIn, this);
 }
 
 void TImageEx::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    if (OnFocusOut)
-        OnFocusOut(this);
+    fire(OnFocusOut, this);
 }
 
 void TImageEx::keyPressEvent(QKeyEvent* event)
@@ -135,7 +130,7 @@ void TImageEx::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (OnActivate) {
-            OnActivate(this);
+            fire(OnActivate, this);
             return;
         }
         break;

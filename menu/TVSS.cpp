@@ -107,8 +107,7 @@ void TVSS::loadHoverPicture()
 
 void TVSS::BgShowComplete(QObject*)
 {
-    if (OnCompleted)
-        OnCompleted(this);
+    fire(OnCompleted, this);
     IsExecute = false;
     setHourglass(false);
 }
@@ -282,6 +281,5 @@ void TVSS::BtnMouseUp(QObject* sender, Qt::MouseButton, int, int)
     const auto& cmd = m_buttons[static_cast<size_t>(image->Tag)].CmdLine;
     const size_t length = static_cast<size_t>(std::find(cmd.begin(), cmd.end(), '\0') - cmd.begin());
     const QByteArray szCmdLine(cmd.data(), static_cast<qsizetype>(length));
-    if (OnBtnClick)
-        OnBtnClick(image, szCmdLine, cmd[0]);
+    fire(OnBtnClick, image, szCmdLine, cmd[0]);
 }

@@ -13,3 +13,14 @@ using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButtons buttons
 using TMouseButtonEvent = std::function<void(QObject* sender, Qt::MouseButton button, int x, int y)>;
 // A menu button was clicked: its command line and the line's first byte.
 using TMyEvent = std::function<void(QObject* sender, const QByteArray& szCmdLine, char HeadCmd)>;
+
+// Calls an event slot through a copy of it: the handler may delete the
+// control that owns the slot, and with it the slot itself, while it runs.
+template <typename Slot, typename... Args>
+void fire(const Slot& slot, Args&&... args)
+{
+    if (!slot)
+        return;
+    const Slot call = slot;
+    call(std::forward<Args>(args)...);
+}

@@ -73,6 +73,8 @@ void TAnimateThread::onGuiWake()
 {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = read(m_eventFd, &count, sizeof count);
+    if (stopping())
+        return; // retired: the control has moved on
     if (m_stepRequested.exchange(false)) {
         struct Done {
             std::binary_semaphore& s;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 
 using gfx::MulDiv;
@@ -53,8 +54,11 @@ void TCustomTransitionView::stopWorker()
 {
     if (!m_animateThread)
         return;
+    // The worker may be the one that called us (its step runs our events):
+    // it is stopped at once, but deleted only once control is back in the
+    // event loop.
     m_animateThread->stopAndWait();
-    m_animateThread.reset();
+    m_animateThread.release()->deleteLater();
 }
 
 void TCustomTransitionView::releaseWorkBitmaps()
@@ -83,14 +87,14 @@ void TCustomTransitionView::Prepare()
 {
     const gfx::Bitmap& graphic = *m_picture.graphic();
     {
-        std::lock_guard lock(m_screenLock);
+        std::lock_guard lock(*m_screenLock);
         m_screen.resize(graphic.width(), graphic.height(), toColor(m_color));
     }
     CalculatePicRect();
 
     // The old screen: what the last paint put into the picture area, brought
     // back to picture size. Never painted yet: the fill colour.
-    m_oldScreen = std::make_unique<gfx::Bitmap>(m_screen.width(), m_screen.height(), toColor(m_color));
+    m_oldScreen = std::make_shared<gfx::Bitmap>(m_screen.width(), m_screen.height(), toColor(m_color));
     Rect s;
     if (!m_stretch)
         s = m_picRect;
@@ -111,7 +115,7 @@ void TCustomTransitionView::Prepare()
         }
     }
 
-    m_pictureBitmap = std::make_unique<gfx::Bitmap>(m_screen.width(), m_screen.height());
+    m_pictureBitmap = std::make_shared<gfx::Bitmap>(m_screen.width(), m_screen.height());
     m_pictureBitmap->draw(graphic, 0, 0);
 
     SetProgress(Reverse() ? 100 : 0);
@@ -128,29 +132,39 @@ void TCustomTransitionView::SetProgress(int value)
     if (value < Progress() && !m_painting)
         InvalidateArea({ 0, 0, m_screen.width(), m_screen.height() });
     m_progress.store(static_cast<uint8_t>(value), std::memory_order_relaxed);
+    const QPointer<TCustomTransitionView> alive(this);
     UpdateFrame();
-    if (OnProgress && !m_destroying)
-        OnProgress(this);
+    // A frame handler may have deleted the control.
+    if (alive && !m_destroying)
+        fire(OnProgress, this);
 }
 
 void TCustomTransitionView::UpdateFrame()
 {
     if (!m_oldScreen || !m_pictureBitmap)
         return;
-    std::lock_guard lock(m_screenLock);
+    // The handlers are the user's: any of them may delete the control. The
+    // lock and the bitmaps then outlive it until the frame lets go.
+    const auto screenLock = m_screenLock;
+    std::lock_guard lock(*screenLock);
+    const QPointer<TCustomTransitionView> alive(this);
+    const std::shared_ptr<gfx::Bitmap> oldScreen = m_oldScreen, picture = m_pictureBitmap;
     transition::FrameContext ctx;
-    ctx.oldScreen = m_oldScreen.get();
-    ctx.picture = m_pictureBitmap.get();
+    // The frame goes on only while the control and its transition do: a
+    // handler may have ended, restarted or deleted them.
+    ctx.alive = [&] { return alive && m_oldScreen == oldScreen && m_pictureBitmap == picture; };
+    ctx.oldScreen = oldScreen.get();
+    ctx.picture = picture.get();
     ctx.screen = &m_screen;
     ctx.style = m_style;
     ctx.step = m_step;
     ctx.progress = Progress();
     if (OnBeforeNewFrame)
-        ctx.onBeforeNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnBeforeNewFrame(this, p, s); };
+        ctx.onBeforeNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { fire(OnBeforeNewFrame, this, p, s); };
     if (OnCustomDraw)
-        ctx.onCustomDraw = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnCustomDraw(this, p, s); };
+        ctx.onCustomDraw = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { fire(OnCustomDraw, this, p, s); };
     if (OnAfterNewFrame)
-        ctx.onAfterNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { OnAfterNewFrame(this, p, s); };
+        ctx.onAfterNewFrame = [this](const gfx::Bitmap& p, gfx::Bitmap& s) { fire(OnAfterNewFrame, this, p, s); };
     ctx.invalidate = [this](const Rect& r) { InvalidateArea(r); };
     ctx.update = [this] {
         if (m_pending.isEmpty())
@@ -161,7 +175,8 @@ void TCustomTransitionView::UpdateFrame()
     };
     ctx.painting = m_painting;
     transition::UpdateFrame(ctx);
-    m_progress.store(ctx.progress, std::memory_order_relaxed);
+    if (alive)
+        m_progress.store(ctx.progress, std::memory_order_relaxed);
 }
 
 void TCustomTransitionView::Animate()
@@ -173,16 +188,21 @@ void TCustomTransitionView::Animate()
         return;
     }
     using Clock = std::chrono::steady_clock;
+    const QPointer<TCustomTransitionView> alive(this);
     bool finished = false;
     do {
         const auto t0 = Clock::now();
         const uint8_t before = transition::nextProgress(Progress(), m_step, Reverse());
         SetProgress(before);
+        if (!alive)
+            return; // deleted by its own event
         finished = transition::transitionFinished(Progress(), Reverse())
             || (Reverse() && Progress() > before); // style 0 jumps to the end
         if (!finished) {
             while (Clock::now() - t0 <= std::chrono::milliseconds(Delay()) && m_busy && !Manual()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (!alive)
+                    return; // deleted meanwhile
                 QThread::msleep(1); // keep a core free while waiting
             }
         }
@@ -196,7 +216,10 @@ void TCustomTransitionView::StepFrame(quint64 generation)
     if (generation != m_generation || !m_animateThread || m_destroying)
         return;
     const uint8_t next = transition::nextProgress(Progress(), m_step, Reverse());
+    const QPointer<TCustomTransitionView> alive(this);
     SetProgress(next);
+    if (!alive)
+        return; // deleted by its own event
     // Style 0 jumps to 100; reversed it would never reach 0, so end there.
     if (Reverse() && Progress() > next)
         m_progress.store(0, std::memory_order_relaxed);
@@ -211,8 +234,8 @@ void TCustomTransitionView::AnimationFinished(quint64 generation)
         return;
     m_busy = false;
     releaseWorkBitmaps();
-    if (OnComplete && !m_destroying)
-        OnComplete(this);
+    if (!m_destroying)
+        fire(OnComplete, this);
 }
 
 void TCustomTransitionView::setManual(bool on)
@@ -251,7 +274,7 @@ void TCustomTransitionView::Clear()
 {
     if (m_busy || m_screen.isEmpty())
         return;
-    std::unique_lock<std::recursive_mutex> lock(m_screenLock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(*m_screenLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
     lock.unlock();
@@ -265,8 +288,7 @@ void TCustomTransitionView::PictureChanged()
         return;
     if (m_picture.hasGraphic() && m_autoSize)
         AdjustClientSize();
-    if (OnChange)
-        OnChange(this);
+    fire(OnChange, this);
 }
 
 void TCustomTransitionView::BgPictureChanged()
@@ -416,7 +438,7 @@ void TCustomTransitionView::Paint(const QRegion& area)
             }
         }
         if (!m_screen.isEmpty()) {
-            std::lock_guard lock(m_screenLock);
+            std::lock_guard lock(*m_screenLock);
             const QImage screen = platform::toQImage(m_screen);
             if (!m_stretch)
                 buffer.drawImage(m_picRect.left, m_picRect.top, screen);
@@ -457,29 +479,25 @@ void TCustomTransitionView::resizeEvent(QResizeEvent* event)
 void TCustomTransitionView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    fire(OnMouseEnter, this);
 }
 
 void TCustomTransitionView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    fire(OnMouseLeave, this);
 }
 
 void TCustomTransitionView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
+    fire(OnMouseMove, this, event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TCustomTransitionView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
-    if (OnMouseDown)
-        OnMouseDown(this, event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+    fire(OnMouseDown, this, event->button(), event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TCustomTransitionView::mouseReleaseEvent(QMouseEvent* event)
@@ -488,15 +506,16 @@ void TCustomTransitionView::mouseReleaseEvent(QMouseEvent* event)
     const bool click = event->button() == Qt::LeftButton && m_pressed && rect().contains(pos);
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
-    if (OnMouseUp)
-        OnMouseUp(this, event->button(), pos.x(), pos.y());
-    if (click && OnClick)
-        OnClick(this);
+    const QPointer<TCustomTransitionView> alive(this);
+    fire(OnMouseUp, this, event->button(), pos.x(), pos.y());
+    if (click && alive) // the mouse-up handler may have deleted the control
+        fire(OnClick, this);
 }
 
 void TCustomTransitionView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (OnDblClick)
-        OnDblClick(this);
-    QWidget::mouseDoubleClickEvent(event);
+    const QPointer<TCustomTransitionView> alive(this);
+    fire(OnDblClick, this);
+    if (alive)
+        QWidget::mouseDoubleClickEvent(event);
 }

@@ -148,8 +148,12 @@ private:
     bool m_destroying = false;
     bool m_pressed = false;
     QImage m_paintBuffer;
-    std::unique_ptr<gfx::Bitmap> m_oldScreen;
-    std::unique_ptr<gfx::Bitmap> m_pictureBitmap;
+    // The work bitmaps of a transition; shared, so that a frame whose handler
+    // ends or restarts the transition keeps them until it lets go.
+    std::shared_ptr<gfx::Bitmap> m_oldScreen;
+    std::shared_ptr<gfx::Bitmap> m_pictureBitmap;
     QRegion m_pending;
-    std::recursive_mutex m_screenLock; // the canvas lock of Screen
+    // The canvas lock of Screen. Shared, so that a frame whose handler deletes
+    // the control can still let go of it.
+    std::shared_ptr<std::recursive_mutex> m_screenLock = std::make_shared<std::recursive_mutex>();
 };

@@ -413,8 +413,12 @@ void UpdateFrame(FrameContext& ctx)
     else
         screen.draw(old, 0, 0);
 
-    if (ctx.onBeforeNewFrame)
+    auto gone = [&ctx] { return ctx.alive && !ctx.alive(); };
+    if (ctx.onBeforeNewFrame) {
         ctx.onBeforeNewFrame(picture, screen);
+        if (gone())
+            return;
+    }
     if (style > LastStyle)
         return;
 
@@ -426,6 +430,8 @@ void UpdateFrame(FrameContext& ctx)
     if (style == 0) {
         if (ctx.onCustomDraw) {
             ctx.onCustomDraw(picture, screen);
+            if (gone())
+                return;
         } else {
             // The whole new picture at once: the tail draws it.
             ctx.progress = 100;
@@ -458,8 +464,11 @@ void UpdateFrame(FrameContext& ctx)
             copyPiece(screen, picture, last);
     }
     invalidate(last.d);
-    if (ctx.onAfterNewFrame)
+    if (ctx.onAfterNewFrame) {
         ctx.onAfterNewFrame(picture, screen);
+        if (gone())
+            return;
+    }
     if (!ctx.painting && ctx.update)
         ctx.update();
 }

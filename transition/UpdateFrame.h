@@ -28,6 +28,9 @@ struct FrameContext {
     CustomDrawHandler onAfterNewFrame;
     std::function<void(const gfx::Rect&)> invalidate; // a rectangle of `screen` changed
     std::function<void()> update;                     // repaint pending areas now
+    // False once a handler has ended the frame (deleted the control, or ended
+    // or restarted its transition): the composer then stops touching anything.
+    std::function<bool()> alive;
     bool painting = false;
 };
 
