@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,12 +19,14 @@ Bitmap::Bitmap(int32_t width, int32_t height, Color fill)
 
 Color Bitmap::pixel(int32_t x, int32_t y) const
 {
+    assert(rect().contains(x, y));
     const uint8_t* p = scanLine(y) + 3 * static_cast<size_t>(x);
     return { p[2], p[1], p[0] };
 }
 
 void Bitmap::setPixel(int32_t x, int32_t y, Color c)
 {
+    assert(rect().contains(x, y));
     uint8_t* p = scanLine(y) + 3 * static_cast<size_t>(x);
     p[0] = c.b;
     p[1] = c.g;
@@ -83,6 +86,8 @@ bool operator==(const Bitmap& a, const Bitmap& b)
 {
     if (a.size() != b.size())
         return false;
+    if (a.isEmpty())
+        return true; // no pixels to differ (and possibly no rows to look at)
     const size_t bytes = 3 * static_cast<size_t>(a.m_width);
     for (int32_t y = 0; y < a.m_height; ++y)
         if (std::memcmp(a.scanLine(y), b.scanLine(y), bytes) != 0)

@@ -3,6 +3,7 @@
 #include "Rect.h"
 
 #include <cstddef>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -36,9 +37,14 @@ public:
     bool isEmpty() const { return m_width == 0 || m_height == 0; }
     size_t stride() const { return m_stride; }
 
-    uint8_t* scanLine(int32_t y) { return m_data.data() + static_cast<size_t>(y) * m_stride; }
+    uint8_t* scanLine(int32_t y)
+    {
+        assert(y >= 0 && y < m_height);
+        return m_data.data() + static_cast<size_t>(y) * m_stride;
+    }
     const uint8_t* scanLine(int32_t y) const
     {
+        assert(y >= 0 && y < m_height);
         return m_data.data() + static_cast<size_t>(y) * m_stride;
     }
 

@@ -124,11 +124,13 @@ Region combine(const Region& a, const Region& b, Op op)
 // Collects spans row by row, in any order, and turns them into a region.
 class RowCollector {
 public:
+    // Rows top..bottom, at most Region::MaxRasterRows of them.
     RowCollector(int32_t top, int32_t bottom)
         : m_top(top)
-        , m_rows(static_cast<size_t>(std::max(0, bottom - top)))
+        , m_rows(static_cast<size_t>(std::clamp<int64_t>(int64_t(bottom) - top, 0, Region::MaxRasterRows)))
     {
     }
+    int32_t bottom() const { return static_cast<int32_t>(m_top + int64_t(m_rows)); }
     void add(int32_t y, int32_t x0, int32_t x1)
     {
         if (x0 < x1)
@@ -201,7 +203,7 @@ void rasterPolygon(std::span<const Point> pts, const Rect& clip, int32_t top, in
         if (p.y == q.y)
             continue;
         edges.push_back({ double(std::min(p.y, q.y)), double(std::max(p.y, q.y)), double(p.x),
-                          double(p.y), double(q.x - p.x), double(q.y - p.y), q.y > p.y ? 1 : -1 });
+                          double(p.y), double(q.x) - p.x, double(q.y) - p.y, q.y > p.y ? 1 : -1 });
     }
     struct Crossing {
         double x;
@@ -296,8 +298,9 @@ Region Region::roundRect(const Rect& r, int32_t ellipseWidth, int32_t ellipseHei
     const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
     const double a = std::min<int64_t>(std::max(ellipseWidth, 0), rw) / 2.0;
     const double b = std::min<int64_t>(std::max(ellipseHeight, 0), rh) / 2.0;
-    const int32_t top = std::max(r.top, clip.top), bottom = std::min(r.bottom, clip.bottom);
-    RowCollector rows(top, std::max(top, bottom));
+    const int32_t top = std::max(r.top, clip.top);
+    RowCollector rows(top, std::min(r.bottom, clip.bottom));
+    const int32_t bottom = rows.bottom();
     const double upper = r.top + b, lower = r.bottom - b;
     for (int32_t y = top; y < bottom; ++y) {
         const double yc = y + 0.5;
@@ -339,6 +342,7 @@ Region Region::polygons(std::span<const std::vector<Point>> shapes, const Rect& 
     if (top >= bottom)
         return {};
     RowCollector rows(top, bottom);
+    bottom = rows.bottom();
     for (const auto& s : shapes) {
         if (s.size() < 3)
             continue;

@@ -43,11 +43,16 @@ public:
     };
 
     // Builders take a clip: pixels outside it are not stored. The default
-    // clip keeps everything.
+    // clip keeps everything; the builders that work row by row (round
+    // rectangles and polygons) need a real one, and visit at most
+    // MaxRasterRows rows of it, so a shape with far-flung corners costs no
+    // more than its clipped part.
     static constexpr Rect NoClip { std::numeric_limits<int32_t>::min(),
                                    std::numeric_limits<int32_t>::min(),
                                    std::numeric_limits<int32_t>::max(),
                                    std::numeric_limits<int32_t>::max() };
+    // Four times the tallest bitmap: every clip a picture can give fits.
+    static constexpr int64_t MaxRasterRows = 65536;
 
     Region() = default;
     static Region fromRect(const Rect& r, const Rect& clip = NoClip);
@@ -56,12 +61,12 @@ public:
     // A rectangle with quarter-ellipse corners; an ellipse larger than the
     // rectangle is reduced to the rectangle's width or height.
     static Region roundRect(const Rect& r, int32_t ellipseWidth, int32_t ellipseHeight,
-                            const Rect& clip = NoClip);
+                            const Rect& clip);
     // The inside of a closed polygon under the non-zero winding rule, sampled
     // at pixel centres.
-    static Region polygon(std::span<const Point> points, const Rect& clip = NoClip);
+    static Region polygon(std::span<const Point> points, const Rect& clip);
     // The union of several polygons (cheaper than uniting them one by one).
-    static Region polygons(std::span<const std::vector<Point>> shapes, const Rect& clip = NoClip);
+    static Region polygons(std::span<const std::vector<Point>> shapes, const Rect& clip);
 
     Region united(const Region& other) const;
     Region intersected(const Region& other) const;

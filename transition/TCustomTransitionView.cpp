@@ -69,8 +69,11 @@ void TCustomTransitionView::releaseWorkBitmaps()
 
 void TCustomTransitionView::Execute()
 {
-    if (m_busy || !m_picture.hasGraphic())
-        return; // a second Execute during a transition neither restarts nor queues
+    // A second Execute during a transition neither restarts nor queues. A
+    // picture of no pixels still runs its (empty) transition to OnComplete:
+    // screens wait for that event to show their controls.
+    if (m_busy || !m_picture.graphic())
+        return;
     m_busy = true;
     try {
         Prepare();
@@ -141,7 +144,7 @@ void TCustomTransitionView::SetProgress(int value)
 
 void TCustomTransitionView::UpdateFrame()
 {
-    if (!m_oldScreen || !m_pictureBitmap)
+    if (!m_oldScreen || !m_pictureBitmap || m_screen.isEmpty())
         return;
     // The handlers are the user's: any of them may delete the control. The
     // lock and the bitmaps then outlive it until the frame lets go.

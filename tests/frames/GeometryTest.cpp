@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using gfx::half;
@@ -118,7 +119,7 @@ TEST(Region, OperationsMatchPerPixelOracleOnRandomShapes)
             poly.push_back({ c(rng), c(rng) });
 
         const Region a = Region::fromRects(ra);
-        const Region b = Region::fromRects(rb).united(Region::polygon(poly));
+        const Region b = Region::fromRects(rb).united(Region::polygon(poly, oracle.area));
         auto inA = [&](int32_t x, int32_t y) {
             for (const Rect& r : ra)
                 if (r.contains(x, y))
@@ -153,10 +154,27 @@ TEST(Region, ClipKeepsOnlyPixelsInside)
     EXPECT_TRUE(Region::fromRect({ 60, 0, 70, 10 }, clip).isEmpty());
 }
 
+TEST(Region, FarFlungShapesCostOnlyTheirClippedPart)
+{
+    // Corners at the ends of the coordinate range: no overflow (UBSan
+    // watches), and only the clip's rows are visited.
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const Rect clip { -5, -5, 5, 5 };
+    const std::vector<Point> huge { { lo, lo }, { hi, lo }, { hi, hi }, { lo, hi } };
+    EXPECT_EQ(Region::polygon(huge, clip), Region::fromRect(clip));
+    const std::vector<Point> sliver { { lo, 0 }, { hi, 1 }, { hi, 2 } };
+    EXPECT_TRUE(Region::polygon(sliver, clip).bounds().left >= clip.left);
+    EXPECT_EQ(Region::roundRect({ lo, lo, hi, hi }, hi, hi, clip), Region::fromRect(clip));
+    // Even with no clip at all, a round rectangle is built row by row over a
+    // bounded number of rows.
+    const Region unclipped = Region::roundRect({ 0, lo, 10, hi }, 0, 0, Region::NoClip);
+    EXPECT_EQ(int64_t(unclipped.bounds().height()), Region::MaxRasterRows);
+}
+
 TEST(Region, RoundRectCornersAreQuarterEllipsesReducedToTheRectangle)
 {
     // A circle-cornered square: corners cut, edges' middles present.
-    const Region r = Region::roundRect({ 0, 0, 100, 60 }, 40, 40);
+    const Region r = Region::roundRect({ 0, 0, 100, 60 }, 40, 40, Region::NoClip);
     EXPECT_FALSE(r.contains(0, 0));
     EXPECT_FALSE(r.contains(99, 59));
     EXPECT_TRUE(r.contains(50, 0));
@@ -169,13 +187,13 @@ TEST(Region, RoundRectCornersAreQuarterEllipsesReducedToTheRectangle)
 
     // An ellipse taller than the rectangle is reduced to its height: the
     // middle row then spans the whole width and the ends are rounded.
-    const Region tall = Region::roundRect({ 0, 0, 100, 20 }, 40, 1000);
+    const Region tall = Region::roundRect({ 0, 0, 100, 20 }, 40, 1000, Region::NoClip);
     EXPECT_TRUE(tall.contains(0, 10));
     EXPECT_TRUE(tall.contains(99, 10));
     EXPECT_FALSE(tall.contains(0, 0));
-    EXPECT_EQ(Region::roundRect({ 0, 0, 100, 20 }, 40, 20), tall);
+    EXPECT_EQ(Region::roundRect({ 0, 0, 100, 20 }, 40, 20, Region::NoClip), tall);
     // No ellipse: a plain rectangle.
-    EXPECT_EQ(Region::roundRect({ 3, 4, 30, 40 }, 0, 0), Region::fromRect({ 3, 4, 30, 40 }));
+    EXPECT_EQ(Region::roundRect({ 3, 4, 30, 40 }, 0, 0, Region::NoClip), Region::fromRect({ 3, 4, 30, 40 }));
 }
 
 TEST(StretchCopy, MatchesAPerPixelOracle)

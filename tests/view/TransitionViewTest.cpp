@@ -114,6 +114,34 @@ private slots:
         QVERIFY(r.events.isEmpty());
     }
 
+    // A picture of no pixels is still a picture: the transition runs, draws
+    // nothing and completes, so a screen waiting for OnComplete goes on.
+    void zeroSizedPictureCompletes_data()
+    {
+        QTest::addColumn<bool>("threaded");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("worker, 0x0") << true << 0 << 0;
+        QTest::newRow("worker, 5x0") << true << 5 << 0;
+        QTest::newRow("in line, 0x7") << false << 0 << 7;
+    }
+    void zeroSizedPictureCompletes()
+    {
+        QFETCH(bool, threaded);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TTransitionView* v = makeView();
+        v->setThreaded(threaded);
+        v->setStep(50);
+        Recorder r;
+        r.attach(*v);
+        v->Picture()->setGraphic(solid(width, height, {}));
+        v->Execute();
+        QTRY_COMPARE(r.completes, 1);
+        QCOMPARE(r.progress, (std::vector<int> { 50, 100 }));
+        QVERIFY(!v->Busy());
+    }
+
     void inlineLoopCompletesBeforeExecuteReturns()
     {
         TTransitionView* v = makeView();
