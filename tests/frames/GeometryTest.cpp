@@ -1,6 +1,7 @@
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 #include "gfx/Region.h"
+#include "support/RegionModel.h"
 
 #include <gtest/gtest.h>
 
@@ -54,26 +55,7 @@ struct Oracle {
 
 void expectCanonical(const Region& r)
 {
-    const auto& bands = r.bands();
-    for (size_t i = 0; i < bands.size(); ++i) {
-        ASSERT_LT(bands[i].y0, bands[i].y1);
-        ASSERT_GT(bands[i].count, 0u);
-        auto spans = r.spansOf(bands[i]);
-        for (size_t k = 0; k < spans.size(); ++k) {
-            ASSERT_LT(spans[k].x0, spans[k].x1);
-            if (k + 1 < spans.size()) {
-                ASSERT_LT(spans[k].x1, spans[k + 1].x0);
-            }
-        }
-        if (i + 1 < bands.size()) {
-            ASSERT_LE(bands[i].y1, bands[i + 1].y0);
-            if (bands[i].y1 == bands[i + 1].y0) {
-                auto next = r.spansOf(bands[i + 1]);
-                ASSERT_FALSE(std::equal(spans.begin(), spans.end(), next.begin(), next.end()))
-                    << "touching equal bands were not merged";
-            }
-        }
-    }
+    EXPECT_EQ(model::canonicalProblem(r), "");
 }
 
 Rect randomRect(std::mt19937& rng)
@@ -81,24 +63,6 @@ Rect randomRect(std::mt19937& rng)
     std::uniform_int_distribution<int32_t> c(-30, 110);
     int32_t a = c(rng), b = c(rng), d = c(rng), e = c(rng);
     return { std::min(a, b), std::min(d, e), std::max(a, b), std::max(d, e) };
-}
-
-// Winding number of the polygon around the point (px, py).
-bool insidePolygon(const std::vector<Point>& pts, double px, double py)
-{
-    int winding = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point p = pts[i], q = pts[(i + 1) % pts.size()];
-        if (p.y == q.y)
-            continue;
-        const double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
-        if (py < lo || py >= hi)
-            continue;
-        const double x = p.x + (py - p.y) * double(q.x - p.x) / double(q.y - p.y);
-        if (x <= px)
-            winding += q.y > p.y ? 1 : -1;
-    }
-    return winding != 0;
 }
 
 } // namespace
@@ -130,7 +94,7 @@ TEST(Region, OperationsMatchPerPixelOracleOnRandomShapes)
             for (const Rect& r : rb)
                 if (r.contains(x, y))
                     return true;
-            return insidePolygon(poly, x + 0.5, y + 0.5);
+            return model::insidePolygon(poly, x + 0.5, y + 0.5);
         };
         oracle.expectSame(a, inA, "union of rects");
         oracle.expectSame(b, inB, "rects united with polygon");
