@@ -16,7 +16,8 @@ constexpr const char* TooLarge = " is too large (";
 Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
 {
     using R = Result<std::string>;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return R::failure("Cannot open file " + path);
     struct Closer {
@@ -28,12 +29,14 @@ Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
         return R::failure("Cannot read file " + path + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode))
         return R::failure("Cannot read file " + path + ": " + std::strerror(EISDIR));
-    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > cap)
+    // Disc files are plain files; a pipe or a device could stall or never end.
+    if (!S_ISREG(info.st_mode))
+        return R::failure("Cannot read file " + path + ": not a plain file");
+    if (static_cast<uint64_t>(info.st_size) > cap)
         return R::failure(path + TooLarge + std::to_string(info.st_size) + " bytes, at most " + std::to_string(cap)
                           + ")");
     std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -44,7 +47,7 @@ Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
         }
         if (n == 0)
             break;
-        // A file that grows while read (or a pipe) is held to the same cap.
+        // A file that grows while it is read is held to the same cap.
         if (bytes.size() + static_cast<size_t>(n) > cap)
             return R::failure(path + TooLarge + "more than " + std::to_string(cap) + " bytes, at most "
                               + std::to_string(cap) + ")");
