@@ -50,7 +50,7 @@ public:
     void CB1Click(QObject* sender);
     void FormDestroy();
 
-    // What the screen holds, for tests.
+    // What the screen holds: the year read, where its pages are, the list.
     const archive::ArchiveIndex& index() const { return m_index; }
     QString currentPageFolder() const { return m_pageFolder; }
     QString listHint() const { return m_listHint; }

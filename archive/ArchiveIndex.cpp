@@ -59,7 +59,7 @@ gfx::Result<bool> ArchiveIndex::load(const std::string& path)
     clear();
     auto bytes = gfx::readWholeFile(path, limits::IndexFileBytes);
     if (!bytes)
-        return gfx::Result<bool>::failure(bytes.error());
+        return bytes.failureDetails();
     loadBytes(*bytes);
     return true;
 }

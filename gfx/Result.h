@@ -6,7 +6,23 @@
 
 namespace gfx {
 
-// A value or the text of what went wrong.
+// What kind of failure a reader met, for callers that act on it; the message
+// says it to people.
+enum class ErrorKind {
+    Missing,    // there is no such file
+    Unreadable, // it exists but cannot be opened or read (a folder, a loop, a pipe, an I/O error)
+    TooLarge,   // it is beyond the bound named for such files
+    Malformed,  // its contents are not what the reader expects
+    BadValue,   // a single value in it is not valid (the reader may have kept what came before)
+};
+
+struct Error {
+    ErrorKind kind = ErrorKind::Malformed;
+    std::string message;
+};
+
+// A value, or the error that kept the reader from producing it. Every
+// reader without Qt reports through this one type.
 template<typename T>
 class Result {
 public:
@@ -14,7 +30,14 @@ public:
         : m_v(std::move(value))
     {
     }
-    static Result failure(std::string message) { return Result(Error { std::move(message) }); }
+    Result(Error e)
+        : m_v(std::move(e))
+    {
+    }
+    static Result failure(std::string message, ErrorKind kind = ErrorKind::Malformed)
+    {
+        return Result(Error { kind, std::move(message) });
+    }
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -23,15 +46,10 @@ public:
     T& operator*() { return value(); }
     T* operator->() { return &value(); }
     const std::string& error() const { return std::get<1>(m_v).message; }
+    ErrorKind errorKind() const { return std::get<1>(m_v).kind; }
+    const Error& failureDetails() const { return std::get<1>(m_v); }
 
 private:
-    struct Error {
-        std::string message;
-    };
-    explicit Result(Error e)
-        : m_v(std::move(e))
-    {
-    }
     std::variant<T, Error> m_v;
 };
 

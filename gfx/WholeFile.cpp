@@ -9,32 +9,29 @@
 
 namespace gfx {
 
-namespace {
-constexpr const char* TooLarge = " is too large (";
-}
-
 Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
 {
     using R = Result<std::string>;
     // Without O_NONBLOCK, opening a named pipe would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return R::failure("Cannot open file " + path);
+        return R::failure("Cannot open file " + path, errno == ENOENT ? ErrorKind::Missing : ErrorKind::Unreadable);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return R::failure("Cannot read file " + path + ": " + std::strerror(errno));
+        return R::failure("Cannot read file " + path + ": " + std::strerror(errno), ErrorKind::Unreadable);
     if (S_ISDIR(info.st_mode))
-        return R::failure("Cannot read file " + path + ": " + std::strerror(EISDIR));
+        return R::failure("Cannot read file " + path + ": " + std::strerror(EISDIR), ErrorKind::Unreadable);
     // Disc files are plain files; a pipe or a device could stall or never end.
     if (!S_ISREG(info.st_mode))
-        return R::failure("Cannot read file " + path + ": not a plain file");
+        return R::failure("Cannot read file " + path + ": not a plain file", ErrorKind::Unreadable);
     if (static_cast<uint64_t>(info.st_size) > cap)
-        return R::failure(path + TooLarge + std::to_string(info.st_size) + " bytes, at most " + std::to_string(cap)
-                          + ")");
+        return R::failure(path + " is too large (" + std::to_string(info.st_size) + " bytes, at most "
+                              + std::to_string(cap) + ")",
+                          ErrorKind::TooLarge);
     std::string bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
@@ -43,22 +40,18 @@ Result<std::string> readWholeFile(const std::string& path, uint64_t cap)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return R::failure("Cannot read file " + path + ": " + std::strerror(errno));
+            return R::failure("Cannot read file " + path + ": " + std::strerror(errno), ErrorKind::Unreadable);
         }
         if (n == 0)
             break;
         // A file that grows while it is read is held to the same cap.
         if (bytes.size() + static_cast<size_t>(n) > cap)
-            return R::failure(path + TooLarge + "more than " + std::to_string(cap) + " bytes, at most "
-                              + std::to_string(cap) + ")");
+            return R::failure(path + " is too large (more than " + std::to_string(cap) + " bytes, at most "
+                                  + std::to_string(cap) + ")",
+                              ErrorKind::TooLarge);
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;
-}
-
-bool isTooLarge(const std::string& error)
-{
-    return error.find(TooLarge) != std::string::npos;
 }
 
 } // namespace gfx

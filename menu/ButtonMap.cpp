@@ -105,8 +105,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     ButtonMap map;
     LineReader lines(bytes);
     if (lines.next() != "[BRF INFO]") {
-        map.status = ButtonMap::Status::BadHeader;
-        map.error = ButtonMap::BadHeaderMessage;
+        map.error = gfx::Error { gfx::ErrorKind::Malformed, ButtonMap::BadHeaderMessage };
         return map;
     }
     auto number = [&](int32_t& out) {
@@ -115,8 +114,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
             out = *v;
             return true;
         }
-        map.status = ButtonMap::Status::BadNumber;
-        map.error = "'" + line + "' is not a valid integer value";
+        map.error = gfx::Error { gfx::ErrorKind::BadValue, "'" + line + "' is not a valid integer value" };
         return false;
     };
     int32_t count = 0;
@@ -148,14 +146,12 @@ ButtonMap readButtonMapFile(const std::string& path)
     ButtonMap map;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        map.status = ButtonMap::Status::Missing;
-        map.error = ButtonMap::MissingMessage;
+        map.error = gfx::Error { gfx::ErrorKind::Missing, ButtonMap::MissingMessage };
         return map;
     }
     auto bytes = gfx::readWholeFile(path, limits::ButtonMapBytes);
     if (!bytes) {
-        map.status = ButtonMap::Status::ReadError;
-        map.error = bytes.error();
+        map.error = bytes.failureDetails();
         return map;
     }
     return readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gfx/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,9 +23,11 @@ struct ButtonBlock {
 
 // A button map file as the menu reads it.
 struct ButtonMap {
-    enum class Status { Ok, Missing, BadHeader, BadNumber, ReadError };
-    Status status = Status::Ok;
-    std::string error;  // the message shown or passed on; empty when Ok
+    // Why loading stopped, if it did: Missing (the menu's own message),
+    // Malformed (no header: nothing read), BadValue (a line is not a number:
+    // the blocks before it are kept), or Unreadable / TooLarge.
+    std::optional<gfx::Error> error;
+    bool stoppedBy(gfx::ErrorKind kind) const { return error && error->kind == kind; }
     int32_t count = 0;  // the count line as read; 0 when loading stopped before it
     // The menu's ButtonCount: the count, a negative one taken as 0.
     int32_t buttonCount() const { return count < 0 ? 0 : count; }

@@ -116,15 +116,15 @@ bool TVSS::LoadButtons(const QString& fileName)
 {
     FreeButtons();
     const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
-    using Status = menu::ButtonMap::Status;
-    if (map.status == Status::Missing || map.status == Status::BadHeader) {
-        platform::MessageBoxes::current().show(Parent, QString::fromLatin1(map.error.c_str()),
+    using gfx::ErrorKind;
+    if (map.stoppedBy(ErrorKind::Missing) || map.stoppedBy(ErrorKind::Malformed)) {
+        platform::MessageBoxes::current().show(Parent, QString::fromLatin1(map.error->message.c_str()),
                                                QStringLiteral("Error"), platform::BoxIcon::Error,
                                                platform::BoxButtons::Ok);
         return false;
     }
-    if (map.status == Status::ReadError)
-        throw platform::DiscError(QString::fromLocal8Bit(map.error.c_str()));
+    if (map.stoppedBy(ErrorKind::Unreadable) || map.stoppedBy(ErrorKind::TooLarge))
+        throw platform::DiscError(QString::fromLocal8Bit(map.error->message.c_str()));
     m_buttonCount = map.buttonCount();
     // The table holds only what the file could describe: entries past the
     // last block stay empty, so a huge count costs nothing.
@@ -153,8 +153,8 @@ bool TVSS::LoadButtons(const QString& fileName)
         image->setAccessibleName(hint);
         image->show();
     }
-    if (map.status == Status::BadNumber)
-        throw platform::DiscError(platform::fromGbk(QByteArray::fromStdString(map.error)));
+    if (map.stoppedBy(ErrorKind::BadValue))
+        throw platform::DiscError(platform::fromGbk(QByteArray::fromStdString(map.error->message)));
     if (map.capped)
         platform::MessageBoxes::current().show(
             Parent,

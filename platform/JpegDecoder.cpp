@@ -58,7 +58,8 @@ gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::st
         if (!pictureSizeAllowed(info.image_width, info.image_height)) {
             jpeg_destroy_decompress(&info);
             return gfx::Result<gfx::Bitmap>::failure(name + ": picture of " + std::to_string(info.image_width) + "x"
-                                                     + std::to_string(info.image_height) + " pixels is too large");
+                                                     + std::to_string(info.image_height) + " pixels is too large",
+                                                     gfx::ErrorKind::TooLarge);
         }
         // CMYK pictures (from print work) are turned into RGB here; libjpeg
         // only hands out their four channels.

@@ -32,7 +32,7 @@ gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 {
     auto bytes = readFile(path);
     if (!bytes)
-        return gfx::Result<gfx::Bitmap>::failure(bytes.error());
+        return bytes.failureDetails();
     return decodeJpeg(asBytes(*bytes), path.toStdString());
 }
 
@@ -41,7 +41,7 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
     using R = gfx::Result<gfx::Bitmap>;
     auto file = readFile(path);
     if (!file)
-        return R::failure(file.error());
+        return file.failureDetails();
     const std::string& bytes = *file;
     if (looksLikeJpeg(asBytes(bytes)))
         return decodeJpeg(asBytes(bytes), path.toStdString());
@@ -52,13 +52,13 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && !pictureSizeAllowed(size.width(), size.height()))
-        return R::failure(path.toStdString() + ": picture is too large");
+        return R::failure(path.toStdString() + ": picture is too large", gfx::ErrorKind::TooLarge);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return R::failure(path.toStdString() + " is not a picture that can be read ("
                           + reader.errorString().toStdString() + ")");
     if (!pictureSizeAllowed(image.width(), image.height()))
-        return R::failure(path.toStdString() + ": picture is too large");
+        return R::failure(path.toStdString() + ": picture is too large", gfx::ErrorKind::TooLarge);
     return fromQImage(image);
 }
 

@@ -34,8 +34,8 @@ int brfCommand(const QStringList& args)
                    .arg(jsonString(gbk(command)), jsonString(gbk(b.hint)));
     }
     out += QStringLiteral("], \"error\": %1}\n")
-               .arg(map.error.empty() ? QStringLiteral("null") : jsonString(gbk(map.error)));
+               .arg(!map.error ? QStringLiteral("null") : jsonString(gbk(map.error->message)));
     const QByteArray utf8 = out.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
-    return map.error.empty() ? 0 : 1;
+    return map.error ? 1 : 0;
 }

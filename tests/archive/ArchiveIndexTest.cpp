@@ -131,7 +131,7 @@ TEST(ArchiveIndex, RefusesIndexFilesBeyondTheCap)
     ArchiveIndex index;
     const auto loaded = index.load(path);
     ASSERT_FALSE(loaded);
-    EXPECT_TRUE(gfx::isTooLarge(loaded.error())) << loaded.error();
+    EXPECT_EQ(loaded.errorKind(), gfx::ErrorKind::TooLarge) << loaded.error();
     EXPECT_TRUE(index.lines().empty());
     std::remove(path.c_str());
 }

@@ -7,8 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const menu::ButtonMap map = menu::readButtonMap({ data, size });
-    const bool ok = map.status == menu::ButtonMap::Status::Ok;
-    if (ok != map.error.empty())
+    if (map.error && map.error->message.empty())
         std::abort(); // a failure always says what it was
     if (map.blocks.size() > size_t(limits::MaxButtons) || map.blocks.size() > size_t(map.buttonCount()))
         std::abort();

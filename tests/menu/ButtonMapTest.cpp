@@ -7,9 +7,19 @@
 using menu::ButtonMap;
 using menu::parseInteger;
 using menu::readButtonMap;
-using Status = ButtonMap::Status;
+using Kind = std::optional<gfx::ErrorKind>;
+
+namespace Status {
+constexpr Kind Ok = std::nullopt;
+constexpr Kind BadHeader = gfx::ErrorKind::Malformed;
+constexpr Kind BadNumber = gfx::ErrorKind::BadValue;
+constexpr Kind Missing = gfx::ErrorKind::Missing;
+} // namespace Status
 
 namespace {
+
+Kind kindOf(const ButtonMap& map) { return map.error ? Kind(map.error->kind) : std::nullopt; }
+std::string messageOf(const ButtonMap& map) { return map.error ? map.error->message : std::string(); }
 
 ButtonMap read(const std::string& bytes)
 {
@@ -25,7 +35,7 @@ TEST(ButtonMapReader, ReadsFilesByteForByte)
     struct Case {
         const char* what;
         std::string bytes;
-        Status status;
+        Kind status;
         std::string error;
         int32_t count;
         size_t blocks;
@@ -53,8 +63,8 @@ TEST(ButtonMapReader, ReadsFilesByteForByte)
     };
     for (const Case& c : cases) {
         const ButtonMap map = read(c.bytes);
-        EXPECT_EQ(map.status, c.status) << c.what;
-        EXPECT_EQ(map.error, c.error) << c.what;
+        EXPECT_EQ(kindOf(map), c.status) << c.what;
+        EXPECT_EQ(messageOf(map), c.error) << c.what;
         EXPECT_EQ(map.count, c.count) << c.what;
         EXPECT_EQ(map.blocks.size(), c.blocks) << c.what;
     }
@@ -78,7 +88,7 @@ TEST(ButtonMapReader, BlocksCarryTheirFieldsAndCommandLines)
 
     // A bad number keeps the buttons before it, and the one being read.
     const ButtonMap cut = read("[BRF INFO]\r\n2\r\n" + Block + "s\r\n5\r\nx\r\n");
-    EXPECT_EQ(cut.status, Status::BadNumber);
+    EXPECT_EQ(kindOf(cut), Status::BadNumber);
     ASSERT_EQ(cut.blocks.size(), 2u);
     EXPECT_EQ(cut.blocks[1].left, 5);
     EXPECT_EQ(cut.blocks[1].cmdLine, "");
@@ -103,7 +113,7 @@ TEST(ButtonMapReader, IntegersFollowTheFileSyntax)
 TEST(ButtonMapReader, MissingFileIsReportedWithItsMessage)
 {
     const ButtonMap map = menu::readButtonMapFile("/nonexistent/folder/2002.brf");
-    EXPECT_EQ(map.status, Status::Missing);
-    EXPECT_EQ(map.error, "Can not create buttons.Check wheather the file exits!");
+    EXPECT_EQ(kindOf(map), Status::Missing);
+    EXPECT_EQ(messageOf(map), "Can not create buttons.Check wheather the file exits!");
     EXPECT_EQ(map.count, 0);
 }
