@@ -167,9 +167,14 @@ private slots:
         QVERIFY(s->ListBox1->count() >= 1);
         QVERIFY(s->ListBox1->item(0)->text().contains(QStringLiteral("LINUX")));
         QCOMPARE(s->horizontalExtent(), extent);
-        // The raised title opens the same page as the stored one.
-        s->ListBox1->setCurrentRow(0);
-        QTRY_VERIFY(s->WB->url().toString().endsWith(".htm"));
+        // The raised title opens the page of its own line (the last row, so
+        // that it is not the page already shown).
+        const int row = s->ListBox1->count() - 1;
+        const std::string& line = s->index().lines().at(archive::search(s->index().lines(), "linux").lineIndex.at(row));
+        const QString expected = page(QString(s->currentPageFolder()).replace('\\', '/')
+                                      + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
+        QVERIFY(expected != s->WB->url().toString());
+        QVERIFY(loads(s, expected, [s, row] { s->ListBox1->setCurrentRow(row); }));
 
         s->Edit1->setText(QStringLiteral("##"));
         s->BULabel1Click(s->BULabel1);
