@@ -7,6 +7,7 @@
 #include "TForm3.h"
 #include "TForm4.h"
 #include "TForm5.h"
+#include "platform/Settings.h"
 #include "TScreen.h"
 #include "gfx/Text936.h"
 #include "platform/Launcher.h"
@@ -54,6 +55,7 @@ TForm1::TForm1(QWidget* parent)
     VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };
     MediaPlayer1 = new platform::MediaPlayer(this);
     connect(MediaPlayer1, &platform::MediaPlayer::notify, this, &TForm1::MediaPlayer1Notify);
+    MediaPlayer1->setMuted(platform::settings::muted());
     DiscApplication::guarded([this] { FormCreate(); });
 }
 
@@ -155,6 +157,12 @@ void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
         showModal(Form3);
 }
 
+void TForm1::toggleMute()
+{
+    MediaPlayer1->setMuted(!MediaPlayer1->isMuted());
+    platform::settings::setMuted(MediaPlayer1->isMuted());
+}
+
 void TForm1::endProgram()
 {
     m_ending = true;
@@ -175,6 +183,13 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Up:
         focusPreviousChild();
+        return;
+    case Qt::Key_M:
+        if (event->modifiers() == Qt::NoModifier) {
+            toggleMute();
+            return;
+        }
+        QWidget::keyPressEvent(event);
         return;
     default:
         QWidget::keyPressEvent(event);

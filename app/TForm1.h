@@ -25,6 +25,8 @@ public:
 
     // Closes the main form and with it the program (the exit screen's click).
     void endProgram();
+    // M: the music on or off, remembered for the next start.
+    void toggleMute();
 
     QString applicationFolder() const { return m_appFolder; }
     // Called when the opening picture is fully shown (for --screenshot).

@@ -2,7 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
-#include "DocumentReader.h"
+#include "platform/DesktopApplications.h"
 #include "ScreenFont.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBoxes.h"
@@ -28,7 +28,7 @@ TForm5::TForm5(QWidget* parent)
 void TForm5::FormCreate()
 {
     m_appFolder = applicationFolder();
-    if (!documentReaderInstalled())
+    if (!platform::documentReaderInstalled())
         askForReader();
     setClientSize(800, 600);
 }
@@ -73,7 +73,7 @@ void TForm5::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
     else if (szCmdLine == "ULEADSETUP")
         Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\UVS5TrialEng.exe")), open);
     else if (szCmdLine == "ULEADNO") {
-        if (documentReaderInstalled())
+        if (platform::documentReaderInstalled())
             Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\vstudio5.pdf")), open);
         else
             askForReader();

@@ -1,6 +1,7 @@
 #include "TScreen.h"
 
 #include "ScreenFont.h"
+#include "TForm1.h"
 #include "transition/TTransitionView.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,15 @@ void TScreen::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Up:
         focusPreviousChild();
+        return;
+    case Qt::Key_M:
+        // The music belongs to the main menu; M reaches it from every screen
+        // (a text box takes its own letters first).
+        if (event->modifiers() == Qt::NoModifier && Form1) {
+            Form1->toggleMute();
+            return;
+        }
+        QDialog::keyPressEvent(event);
         return;
     default:
         QDialog::keyPressEvent(event);

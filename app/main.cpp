@@ -4,14 +4,18 @@
 #include "DiscApplication.h"
 #include "Gallery.h"
 #include "TForm1.h"
+#include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Settings.h"
 #include "platform/Taskbar.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -46,6 +50,42 @@ void prepareEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+// Asks for the disc's folder until the user gives one that holds a disc, or
+// gives up (an empty result). The choice is remembered for the next start.
+QString askForDisc(QString start)
+{
+    for (;;) {
+        const QString dir = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择光盘所在的文件夹"), start);
+        if (dir.isEmpty())
+            return {};
+        const QStringList missing = platform::missingDiscFiles(dir);
+        if (missing.isEmpty()) {
+            platform::settings::setDiscFolder(dir);
+            return dir;
+        }
+        platform::MessageBoxes::current().show(
+            nullptr, QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。").arg(QDir::toNativeSeparators(dir), missing.join(QStringLiteral("、"))),
+            QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+        start = dir;
+    }
+}
+
+// Where the disc is when the command line names none: the program's own
+// folder, a mounted disc or folder, the folder chosen last time, or (when
+// someone is there to answer) the user's choice.
+QString locateDisc(bool mayAsk)
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (platform::holdsDisc(own))
+        return own;
+    if (const QString found = platform::findDisc(platform::mediaRoots()); !found.isEmpty())
+        return found;
+    const QString remembered = platform::settings::discFolder();
+    if (!remembered.isEmpty() && platform::holdsDisc(remembered))
+        return remembered;
+    return mayAsk ? askForDisc(remembered.isEmpty() ? QDir::homePath() : remembered) : QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,7 +101,7 @@ int main(int argc, char** argv)
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     const QCommandLineOption disc(QStringLiteral("disc"),
-                                  QStringLiteral("The disc's folder (default: the program's own folder)."),
+                                  QStringLiteral("The disc's folder (default: the program's own folder, else a mounted disc, else ask)."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption gallery(QStringLiteral("gallery"),
                                      QStringLiteral("Play every transition style, for choosing one."));
@@ -72,6 +112,8 @@ int main(int argc, char** argv)
                                       QStringLiteral("With --screenshot: choose this menu command first and take its screen."),
                                       QStringLiteral("COMMAND"));
     parser.addOptions({ help, version, disc, gallery, screenshot, openWord });
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The disc's folder (the same as --disc)."),
+                                 QStringLiteral("[FOLDER]"));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << platform::pathFromArgument(argv[i]);
@@ -87,8 +129,20 @@ int main(int argc, char** argv)
         std::printf("discfront %s\n", DISCFRONT_VERSION);
         return 0;
     }
-    if (parser.isSet(disc)) {
-        const QString dir = parser.value(disc);
+    if (parser.positionalArguments().size() > 1 || (parser.isSet(disc) && !parser.positionalArguments().isEmpty())) {
+        std::fprintf(stderr, "discfront: name one disc folder\n");
+        return 2;
+    }
+    QString named = parser.isSet(disc) ? parser.value(disc) : QString();
+    if (!parser.positionalArguments().isEmpty()) {
+        named = platform::folderFromArgument(parser.positionalArguments().constFirst());
+        if (named.isEmpty()) {
+            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(parser.positionalArguments().constFirst()));
+            return 2;
+        }
+    }
+    if (!named.isEmpty()) {
+        const QString dir = named;
         const QFileInfo info(dir);
         if (!info.exists()) {
             std::fprintf(stderr, "discfront: the disc folder '%s' does not exist\n", qPrintable(dir));
@@ -106,8 +160,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("discfront"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("discfront"));
-    if (parser.isSet(disc))
-        setApplicationFolder(parser.value(disc));
+    platform::installTranslations();
     if (!platform::gbkAvailable()) {
         std::fprintf(stderr, "discfront: this system cannot decode GBK (code page 936) text\n");
         return 1;
@@ -124,7 +177,9 @@ int main(int argc, char** argv)
     };
 
     if (parser.isSet(gallery)) {
-        Gallery window(parser.isSet(disc) ? applicationFolder() : QString());
+        if (!named.isEmpty())
+            setApplicationFolder(named);
+        Gallery window(named.isEmpty() ? QString() : applicationFolder());
         window.show();
         if (parser.isSet(screenshot)) {
             const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
@@ -146,6 +201,30 @@ int main(int argc, char** argv)
             QCoreApplication::exit(4);
         });
     }
+
+    // A folder opened from the desktop that is not a disc is said so, and the
+    // user may choose another.
+    if (!named.isEmpty() && !parser.isSet(disc) && !platform::holdsDisc(named)) {
+        platform::MessageBoxes::current().show(
+            nullptr,
+            QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。")
+                .arg(QDir::toNativeSeparators(named), platform::missingDiscFiles(named).join(QStringLiteral("、"))),
+            QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+        named = parser.isSet(screenshot) ? QString() : askForDisc(named);
+        if (named.isEmpty())
+            return parser.isSet(screenshot) ? 3 : 0;
+    }
+    if (named.isEmpty()) {
+        named = locateDisc(!parser.isSet(screenshot));
+        if (named.isEmpty()) {
+            if (parser.isSet(screenshot)) {
+                std::fprintf(stderr, "discfront: no disc found; name its folder with --disc\n");
+                return 2;
+            }
+            return 0; // the user chose not to open one
+        }
+    }
+    setApplicationFolder(named);
 
     TForm1 form;
     if (parser.isSet(screenshot)) {

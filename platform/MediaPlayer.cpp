@@ -30,6 +30,13 @@ void MediaPlayer::close()
     m_open = false;
 }
 
+void MediaPlayer::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (m_output)
+        m_output->setMuted(muted);
+}
+
 bool MediaPlayer::open()
 {
     close();
@@ -39,6 +46,7 @@ bool MediaPlayer::open()
     m_player = new QMediaPlayer(this);
     // GStreamer will not play without an output, even where there is no sound card.
     m_output = new QAudioOutput(this);
+    m_output->setMuted(m_muted);
     m_player->setAudioOutput(m_output);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia)
@@ -65,7 +73,6 @@ void MediaPlayer::play()
 {
     if (!m_player || !m_enabled)
         return;
-    ++m_plays;
     m_player->play();
 }
 

@@ -21,7 +21,9 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& path) { m_fileName = path; }
-    int plays() const { return m_plays; }
+    // Muting keeps the music going, silently; it holds across open().
+    bool isMuted() const { return m_muted; }
+    void setMuted(bool muted);
 
     void close();
     // False when the file is missing or cannot be played.
@@ -39,7 +41,7 @@ private:
     QString m_fileName;
     bool m_open = false;
     bool m_enabled = true;
-    int m_plays = 0;
+    bool m_muted = false;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -19,6 +20,10 @@ MessageBoxes& MessageBoxes::current() { return *slot(); }
 
 void MessageBoxes::install(std::unique_ptr<MessageBoxes> boxes) { slot() = std::move(boxes); }
 
+const QString QtMessageBoxes::YesText = QStringLiteral("是");
+const QString QtMessageBoxes::NoText = QStringLiteral("否");
+const QString QtMessageBoxes::OkText = QStringLiteral("确定");
+
 BoxAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QString& caption,
                                BoxIcon icon, BoxButtons buttons)
 {
@@ -32,11 +37,16 @@ BoxAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QStri
     case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
     }
+    // The disc's messages are Chinese, and so are their buttons, whatever
+    // the desktop's language.
     if (buttons == BoxButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+        box.button(QMessageBox::Yes)->setText(YesText);
+        box.button(QMessageBox::No)->setText(NoText);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(OkText);
     }
     const int result = box.exec();
     if (buttons == BoxButtons::YesNo)

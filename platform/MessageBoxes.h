@@ -30,6 +30,7 @@ public:
 // Real QMessageBox windows.
 class QtMessageBoxes : public MessageBoxes {
 public:
+    static const QString YesText, NoText, OkText;
     BoxAnswer show(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
                    BoxButtons buttons) override;
 };

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QCursor>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +119,36 @@ private slots:
         whenShown([&] { seen = Form4 && Form4->isVisible(); });
         form.VSS1BtnClick(nullptr, "game", 'g');
         QVERIFY(seen);
+    }
+
+    // M mutes and unmutes the music from the main menu and from a screen
+    // over it, and the next start remembers; in a text box it is a letter.
+    void mKeyMutesTheMusicAndIsRemembered()
+    {
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(!form.MediaPlayer1->isMuted());
+            QTest::keyClick(&form, Qt::Key_M);
+            QVERIFY(form.MediaPlayer1->isMuted());
+            bool unmuted = false, typed = false;
+            whenShown([&] {
+                QTest::keyClick(Form2, Qt::Key_M);
+                unmuted = !form.MediaPlayer1->isMuted();
+                QTest::keyClick(Form2->Edit1, Qt::Key_M);
+                typed = Form2->Edit1->text() == QStringLiteral("m") && !form.MediaPlayer1->isMuted();
+                QTest::keyClick(Form2, Qt::Key_M);
+            });
+            form.VSS1BtnClick(nullptr, "EBOOK", 'E');
+            QVERIFY(unmuted);
+            QVERIFY(typed);
+            QVERIFY(form.MediaPlayer1->isMuted());
+        }
+        TForm1 again;
+        QVERIFY(again.MediaPlayer1->isMuted());
+        QTest::keyClick(&again, Qt::Key_M);
+        QVERIFY(!again.MediaPlayer1->isMuted());
     }
 
     void exitEndsTheProgramOnlyWhenClickedEvenMidTransition()

@@ -1,11 +1,21 @@
+#include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
 #include "platform/JpegDecoder.h"
 #include "platform/Launcher.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/RegistryValue.h"
+#include "platform/Translations.h"
 #include "support/RecordingOpener.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEnginePage>
 
 #include <QBuffer>
 #include <QDir>
@@ -144,6 +154,115 @@ private slots:
         QVERIFY(lines.contains("/disc/html/html/vedizir.html"));
         QVERIFY(lines.contains("https://www.example.com/"));
         QVERIFY(lines.contains(dir.filePath("support/Acrobat.exe")));
+    }
+
+    // A Windows program goes to the desktop when something there runs it
+    // (Wine, or an application registered for it); otherwise the user is
+    // told and may open its folder.
+    void windowsProgramsNeedSomethingToRunThem_data()
+    {
+        QTest::addColumn<bool>("wine");
+        QTest::addColumn<QString>("registered"); // a content type a desktop entry declares
+        QTest::addColumn<bool>("openFolder");    // the answer to the question, if asked
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("wine on PATH") << true << QString() << false << true;
+        QTest::newRow("registered handler") << false << "application/x-ms-dos-executable" << false << true;
+        QTest::newRow("registered as msdownload") << false << "application/x-msdownload" << false << true;
+        QTest::newRow("nothing, folder refused") << false << QString() << false << false;
+        QTest::newRow("nothing, folder opened") << false << QString() << true << false;
+        QTest::newRow("only a PDF reader") << false << "application/pdf" << false << false;
+    }
+    void windowsProgramsNeedSomethingToRunThem()
+    {
+        QFETCH(bool, wine);
+        QFETCH(QString, registered);
+        QFETCH(bool, openFolder);
+        QFETCH(bool, launched);
+        QTemporaryDir home;
+        const QString data = home.filePath("data");
+        QDir().mkpath(data + "/applications");
+        if (!registered.isEmpty())
+            touch(data + "/applications/runner.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Runner\nExec=runner %f\nMimeType=" + registered.toUtf8() + ";\n");
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        qputenv("XDG_DATA_DIRS", data.toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", home.filePath("etc").toUtf8());
+        RecordingOpener opener(home.path(), wine);
+        auto* boxes = new ScriptedMessageBoxes;
+        boxes->answers.push_back(openFolder ? platform::BoxAnswer::Yes : platform::BoxAnswer::No);
+        platform::MessageBoxes::install(std::unique_ptr<platform::MessageBoxes>(boxes));
+
+        const QString program = home.filePath("oem/kingsoft/SETUP.EXE");
+        platform::Launcher::shellOpen(program, "open");
+        platform::Launcher::runCommandLine(program);
+        if (launched) {
+            QTRY_COMPARE(opener.opened(), QStringList({ program, program }));
+            QVERIFY(boxes->shown.empty());
+        } else {
+            QCOMPARE(boxes->shown.size(), size_t(2));
+            QVERIFY(boxes->shown[0].text.contains(QDir::toNativeSeparators(program)));
+            QVERIFY(boxes->shown[0].text.contains(QStringLiteral("Windows 程序")));
+            QCOMPARE(boxes->shown[0].buttons, platform::BoxButtons::YesNo);
+            if (openFolder)
+                QTRY_VERIFY(opener.opened().contains(home.filePath("oem/kingsoft")));
+            QTest::qWait(200);
+            QVERIFY(!opener.opened().contains(program));
+        }
+        platform::MessageBoxes::install(std::make_unique<platform::QtMessageBoxes>());
+    }
+
+    // The program's message boxes and Qt's own texts are Chinese whatever
+    // the desktop's language.
+    void standardButtonsAndMenusSpeakChinese()
+    {
+        qputenv("LANGUAGE", "de");
+        platform::installTranslations();
+        platform::MessageBoxes::install(std::make_unique<platform::QtMessageBoxes>());
+        for (const auto buttons : { platform::BoxButtons::YesNo, platform::BoxButtons::Ok }) {
+            QStringList texts;
+            QTimer::singleShot(100, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons())
+                    texts << b->text();
+                box->buttons().constFirst()->click();
+            });
+            platform::MessageBoxes::current().show(nullptr, QStringLiteral("文字"), QString(), platform::BoxIcon::Warning, buttons);
+            texts.sort();
+            QCOMPARE(texts, buttons == platform::BoxButtons::YesNo ? QStringList({ "否", "是" }) : QStringList({ "确定" }));
+        }
+        // Qt's own standard texts, as in the web view's context menu.
+        QWebEnginePage page;
+        QCOMPARE(page.action(QWebEnginePage::Back)->text(), QStringLiteral("后退"));
+        QCOMPARE(page.action(QWebEnginePage::Copy)->text(), QStringLiteral("复制"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    }
+
+    // A disc is found where the desktop mounts it; a folder without one
+    // names what it lacks.
+    void discsAreFoundUnderTheMountPoints()
+    {
+        QTemporaryDir media;
+        const QString user = media.filePath("user"), mnt = media.filePath("mnt");
+        QDir().mkpath(user + "/USB");
+        touch(user + "/USB/BGPIC/main.jpg"); // half a disc
+        QCOMPARE(platform::missingDiscFiles(user + "/USB"), QStringList { "pubcd/2002.brf" });
+        touch(mnt + "/CDROM/bgpic/MAIN.JPG");
+        touch(mnt + "/CDROM/PUBCD/2002.BRF");
+        touch(mnt + "/zz/BGPIC/main.jpg");
+        touch(mnt + "/zz/pubcd/2002.brf");
+        QCOMPARE(platform::findDisc({ user, media.filePath("none"), mnt }), QDir(mnt + "/CDROM").absolutePath());
+        touch(user + "/USB/pubcd/2002.brf");
+        QCOMPARE(platform::findDisc({ user, mnt }), QDir(user + "/USB").absolutePath());
+        QVERIFY(platform::findDisc({ media.filePath("none") }).isEmpty());
+        // The root itself may be the disc.
+        QCOMPARE(platform::findDisc({ mnt + "/zz" }), QDir(mnt + "/zz").absolutePath());
+
+        QCOMPARE(platform::folderFromArgument(QUrl::fromLocalFile(mnt + "/CDROM").toString()), QDir(mnt + "/CDROM").absolutePath());
+        QCOMPARE(platform::folderFromArgument(mnt + "/CDROM"), QDir(mnt + "/CDROM").absolutePath());
+        QVERIFY(platform::folderFromArgument("https://example.com/").isEmpty());
+        QVERIFY(platform::folderFromArgument(mnt + "/CDROM/PUBCD/2002.BRF").isEmpty());
     }
 
     void musicLoopsAndAMissingFileIsQuiet()

@@ -6,14 +6,22 @@
 #include <QStringList>
 
 // A desktop opener of the test's own, first on PATH: it writes down each
-// target it is handed, one a line.
+// target it is handed, one a line. The desktop can run Windows programs (a
+// stand-in for Wine is on PATH) unless told otherwise.
 class RecordingOpener {
 public:
-    explicit RecordingOpener(const QString& folder)
+    explicit RecordingOpener(const QString& folder, bool windowsLayer = true)
         : m_log(folder + QStringLiteral("/opened.txt"))
     {
         const QString bin = folder + QStringLiteral("/bin");
         QDir().mkpath(bin);
+        if (windowsLayer) {
+            QFile wine(bin + QStringLiteral("/wine"));
+            wine.open(QIODevice::WriteOnly);
+            wine.write("#!/bin/sh\nexit 0\n");
+            wine.close();
+            wine.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
         QFile script(bin + QStringLiteral("/xdg-open"));
         script.open(QIODevice::WriteOnly);
         script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_log).toUtf8());

@@ -1,8 +1,10 @@
-#include "DocumentReader.h"
+#include "DesktopApplications.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+
+namespace platform {
 
 namespace {
 
@@ -14,9 +16,9 @@ QStringList split(const QByteArray& value, const QString& fallback)
 
 QString home() { return QDir::homePath(); }
 
-// A mimeapps.list or mimeinfo.cache line "application/pdf=a.desktop;..."
-// that names at least one application.
-bool listsPdf(const QString& file)
+// A mimeapps.list or mimeinfo.cache line "type=a.desktop;..." for one of
+// the types that names at least one application.
+bool lists(const QString& file, const QStringList& types)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -30,31 +32,33 @@ bool listsPdf(const QString& file)
         }
         if (section == QLatin1String("[Removed Associations]"))
             continue;
-        if (line.startsWith(QLatin1String("application/pdf="))) {
-            const QString apps = line.mid(16);
-            if (!apps.split(';', Qt::SkipEmptyParts).isEmpty())
-                return true;
-        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && types.contains(line.left(equals))
+            && !line.mid(equals + 1).split(';', Qt::SkipEmptyParts).isEmpty())
+            return true;
     }
     return false;
 }
 
-bool desktopEntryHandlesPdf(const QString& file)
+bool desktopEntryHandles(const QString& file, const QStringList& types)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1String("MimeType=")) && line.mid(9).split(';').contains(QLatin1String("application/pdf")))
-            return true;
+        if (!line.startsWith(QLatin1String("MimeType=")))
+            continue;
+        for (const QString& type : line.mid(9).split(';', Qt::SkipEmptyParts))
+            if (types.contains(type))
+                return true;
     }
     return false;
 }
 
 } // namespace
 
-bool documentReaderInstalled()
+bool hasApplicationFor(const QStringList& types)
 {
     QStringList configDirs = split("XDG_CONFIG_HOME", home() + "/.config");
     configDirs += split("XDG_CONFIG_DIRS", "/etc/xdg");
@@ -62,17 +66,19 @@ bool documentReaderInstalled()
     dataDirs += split("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
 
     for (const QString& dir : configDirs)
-        if (listsPdf(dir + "/mimeapps.list"))
+        if (lists(dir + "/mimeapps.list", types))
             return true;
     for (const QString& dir : dataDirs) {
         const QString apps = dir + "/applications";
-        if (listsPdf(apps + "/mimeapps.list") || listsPdf(apps + "/defaults.list")
-            || listsPdf(apps + "/mimeinfo.cache"))
+        if (lists(apps + "/mimeapps.list", types) || lists(apps + "/defaults.list", types)
+            || lists(apps + "/mimeinfo.cache", types))
             return true;
         const QStringList entries = QDir(apps).entryList({ "*.desktop" }, QDir::Files);
         for (const QString& entry : entries)
-            if (desktopEntryHandlesPdf(apps + '/' + entry))
+            if (desktopEntryHandles(apps + '/' + entry, types))
                 return true;
     }
     return false;
 }
+
+} // namespace platform
