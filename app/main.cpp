@@ -13,11 +13,13 @@
 #include "platform/Translations.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,6 +47,13 @@ void prepareEnvironment()
     // Qt 6.4's FFmpeg media backend crashes where there is no sound device.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // On a Wayland session the program goes through XWayland when the session
+    // has it: its screens must sit exactly centred and the desktop's panels
+    // be hidden on small screens, and Wayland leaves both to the compositor.
+    // Without XWayland it runs natively (see showMainWindow).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // The embedded web view refuses to run as root with its sandbox on.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -84,6 +93,57 @@ QString locateDisc(bool mayAsk)
     if (!remembered.isEmpty() && platform::holdsDisc(remembered))
         return remembered;
     return mayAsk ? askForDisc(remembered.isEmpty() ? QDir::homePath() : remembered) : QString();
+}
+
+// Shows the main window. On native Wayland the window cannot be placed and
+// the panels cannot be hidden: on a screen narrower than 1024 pixels the
+// window fills the screen instead, the 800 x 600 picture centred on black.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget* content)
+        : m_content(content)
+    {
+        setWindowTitle(content->windowTitle());
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        setAutoFillBackground(true);
+        content->setParent(this, Qt::Widget);
+    }
+    // The main window outlives its backdrop: it is handed back, not deleted.
+    ~Backdrop() override { m_content->setParent(nullptr); }
+
+protected:
+    // The window system's close request is the main window's own; once that
+    // has closed (the program ending), the backdrop goes too.
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_content->isVisible())
+            return;
+        event->ignore();
+        m_content->close();
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_content->move((width() - m_content->width()) / 2, (height() - m_content->height()) / 2);
+    }
+
+private:
+    QWidget* m_content;
+};
+
+std::unique_ptr<QWidget> showMainWindow(QWidget* form)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && screen && screen->geometry().width() < 1024) {
+        auto backdrop = std::make_unique<Backdrop>(form);
+        form->show();
+        backdrop->showFullScreen();
+        form->setFocus();
+        return backdrop;
+    }
+    form->show();
+    return nullptr;
 }
 
 } // namespace
@@ -266,7 +326,7 @@ int main(int argc, char** argv)
             }
         });
     }
-    form.show();
+    const auto backdrop = showMainWindow(&form);
     int status = app.exec();
     if (status == 0 && unattended && unattended->count() > 0)
         status = 3; // the picture was saved, but the disc had something to say

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -266,6 +268,91 @@ private slots:
         QVERIFY(QFile::exists(config.filePath("shot.png")));
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QVERIFY2(err.contains("mainhover.jpg"), qPrintable(err));
+    }
+
+    // Without --disc: a folder handed over by the desktop (as a path or a
+    // file:// address), or the folder chosen last time; a folder that holds
+    // no disc is said so, naming what it lacks.
+    void theDiscIsFoundWhereTheCommandLineDoesNotName()
+    {
+        QTemporaryDir disc, plain;
+        copyDisc(disc.path());
+        Server server(1024);
+        struct Case {
+            const char* what;
+            QStringList arguments;
+            QString remembered;
+            int status;
+            QString says;
+        } cases[] = {
+            { "folder as a path", { disc.path() }, {}, 0, {} },
+            { "folder as an address", { QUrl::fromLocalFile(disc.path()).toString() }, {}, 0, {} },
+            { "remembered folder", {}, disc.path(), 0, {} },
+            { "folder without a disc", { plain.path() }, {}, 3, "pubcd/2002.brf" },
+            { "not a folder", { disc.filePath("pubcd/2002.brf") }, {}, 2, "is not a folder" },
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir config;
+            if (!c.remembered.isEmpty()) {
+                QDir().mkpath(config.filePath("discfront"));
+                QFile f(config.filePath("discfront/discfront.conf"));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("[disc]\nfolder=" + c.remembered.toUtf8() + "\n");
+            }
+            QProcess p;
+            QProcessEnvironment env = environment(server.display(), config.path());
+            env.insert("USER", "nobody-has-this-name");
+            p.setProcessEnvironment(env);
+            p.start(Program, QStringList(c.arguments) << "--screenshot" << config.filePath("shot.png"));
+            QVERIFY2(p.waitForFinished(30000), c.what);
+            const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+            QVERIFY2(p.exitCode() == c.status, qPrintable(QStringLiteral("%1: %2 %3").arg(c.what).arg(p.exitCode()).arg(err)));
+            QCOMPARE(QFile::exists(config.filePath("shot.png")), c.status == 0);
+            QVERIFY2(err.contains(c.says), qPrintable(err));
+        }
+    }
+
+    // On a Wayland session without XWayland the program runs natively, on a
+    // small screen and a large one.
+    void startsUnderAWaylandCompositor_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("800x600, full screen") << 800 << 600;
+        QTest::newRow("1000x700, full screen on black") << 1000 << 700;
+        QTest::newRow("1280x720") << 1280 << 720;
+    }
+    void startsUnderAWaylandCompositor()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QTemporaryDir runtime, config;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = QStringLiteral("discfront-test-%1").arg(width);
+        QProcess weston;
+        QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
+        compositorEnv.insert("XDG_RUNTIME_DIR", runtime.path());
+        weston.setProcessEnvironment(compositorEnv);
+        weston.start("weston", { "--backend=headless-backend.so", "--socket=" + socket, QStringLiteral("--width=%1").arg(width),
+                                 QStringLiteral("--height=%1").arg(height), "--idle-time=0" });
+        QVERIFY2(weston.waitForStarted(), "weston is not installed");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(socket)), 10000);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("WAYLAND_DISPLAY", socket);
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", config.path());
+        p.setProcessEnvironment(env);
+        p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png") });
+        const bool ended = p.waitForFinished(40000);
+        weston.terminate();
+        weston.waitForFinished(5000);
+        QVERIFY(ended);
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QImage(config.filePath("shot.png")).size(), QSize(800, 600));
     }
 
     void aDiscFolderWhoseNameIsNotUtf8Opens()
