@@ -7,6 +7,7 @@
 #include "TForm3.h"
 #include "TForm4.h"
 #include "TForm5.h"
+#include "ScreenKeys.h"
 #include "platform/Settings.h"
 #include "TScreen.h"
 #include "gfx/Text936.h"
@@ -171,29 +172,11 @@ void TForm1::endProgram()
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (event->modifiers() == Qt::NoModifier)
-            VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
-        return;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    case Qt::Key_M:
-        if (event->modifiers() == Qt::NoModifier) {
-            toggleMute();
-            return;
-        }
+    const bool handled = handleScreenKey(
+        event, [this] { VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E'); },
+        [this](bool next) { focusNextPrevChild(next); });
+    if (!handled)
         QWidget::keyPressEvent(event);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

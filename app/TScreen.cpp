@@ -1,7 +1,7 @@
 #include "TScreen.h"
 
 #include "ScreenFont.h"
-#include "TForm1.h"
+#include "ScreenKeys.h"
 #include "transition/TTransitionView.h"
 
 #include <QGuiApplication>
@@ -52,32 +52,9 @@ void TScreen::showEvent(QShowEvent* event)
 
 void TScreen::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        // The screen's own way back, never QDialog's reject.
-        if (event->modifiers() == Qt::NoModifier)
-            escapePressed();
-        return;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    case Qt::Key_M:
-        // The music belongs to the main menu; M reaches it from every screen
-        // (a text box takes its own letters first).
-        if (event->modifiers() == Qt::NoModifier && Form1) {
-            Form1->toggleMute();
-            return;
-        }
+    // Esc is the screen's own way back, never QDialog's reject.
+    if (!handleScreenKey(event, [this] { escapePressed(); }, [this](bool next) { focusNextPrevChild(next); }))
         QDialog::keyPressEvent(event);
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }
 
 void TScreen::closeEvent(QCloseEvent* event)

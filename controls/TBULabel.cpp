@@ -155,7 +155,7 @@ void TBULabel::paintEvent(QPaintEvent* event)
 void TBULabel::focusInEvent(QFocusEvent* event)
 {
     // Marked when reached by Tab, not when a window hands it the focus.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = reachedByKeyboard(event->reason());
     QLabel::focusInEvent(event);
     update();
 }

@@ -57,3 +57,10 @@ private:
 
 // A dotted frame round a control that has the keyboard focus.
 void drawFocusMark(QWidget* widget);
+
+// Whether the user moved the focus with the keyboard (Tab or Shift+Tab), as
+// opposed to a window handing it over: only then are controls marked or lit.
+inline bool reachedByKeyboard(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}

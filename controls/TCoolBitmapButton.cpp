@@ -115,7 +115,7 @@ void TCoolBitmapButton::paintEvent(QPaintEvent*)
 
 void TCoolBitmapButton::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = reachedByKeyboard(event->reason());
     QWidget::focusInEvent(event);
     update();
 }

@@ -1,5 +1,7 @@
 #include "TVSS.h"
 
+#include "controls/TBULabel.h"
+
 #include "ButtonMap.h"
 #include "gfx/Limits.h"
 #include "gfx/Text936.h"
@@ -236,7 +238,7 @@ void TVSS::BtnFocusIn(QObject* sender)
     // Only the user's own Tab or arrow key lights a button: the focus that a
     // window hands back when it is activated again goes to the screen.
     const Qt::FocusReason reason = image->focusInReason();
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+    if (!reachedByKeyboard(reason)) {
         if (Parent)
             Parent->setFocus(Qt::OtherFocusReason);
         return;
