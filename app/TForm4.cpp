@@ -6,6 +6,7 @@
 #include "gfx/Limits.h"
 #include "gfx/WholeFile.h"
 #include "platform/DiscError.h"
+#include "platform/DiscLayout.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
 #include "platform/PictureFile.h"
@@ -141,7 +142,7 @@ void TForm4::loadPicture()
 void TForm4::FormShow()
 {
     setClientSize(800, 600);
-    m_currentGame = QStringLiteral("sgame\\plan\\intensityshr");
+    m_currentGame = QString::fromLatin1(disc::Games[0]);
     // Each step stops the rest when it fails, and the screen is shown all the
     // same: with the controls as laid out when the transition cannot start.
     DiscApplication::guarded([this] {
@@ -170,12 +171,12 @@ void TForm4::chooseGame(const QString& basePath)
     loadPicture();
 }
 
-void TForm4::BULabel1Click(QObject*) { chooseGame(QStringLiteral("sgame\\plan\\intensityshr")); }
-void TForm4::BULabel5Click(QObject*) { chooseGame(QStringLiteral("sgame\\gdmx\\BLUE\\BLUE")); }
-void TForm4::BULabel6Click(QObject*) { chooseGame(QStringLiteral("sgame\\gdmx\\mry\\mry")); }
-void TForm4::BULabel13Click(QObject*) { chooseGame(QStringLiteral("sgame\\ty\\ELFBOWL\\ELFBOWL")); }
-void TForm4::BULabel14Click(QObject*) { chooseGame(QStringLiteral("sgame\\ty\\songshu\\play")); }
-void TForm4::BULabel2Click(QObject*) { chooseGame(QStringLiteral("sgame\\pp\\ttpro")); }
+void TForm4::BULabel1Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[0])); }
+void TForm4::BULabel5Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[1])); }
+void TForm4::BULabel6Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[2])); }
+void TForm4::BULabel13Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[3])); }
+void TForm4::BULabel14Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[4])); }
+void TForm4::BULabel2Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[5])); }
 
 void TForm4::BULabel19Click(QObject*)
 {

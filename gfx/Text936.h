@@ -48,4 +48,19 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// A key under which texts equal by equalsIgnoringAsciiCase fall together:
+// ASCII letters raised, double-byte characters kept as they are.
+inline std::string caseKey(std::string_view text)
+{
+    std::string key(text);
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (isLeadByte(static_cast<unsigned char>(key[i])) && i + 1 < key.size()) {
+            ++i;
+            continue;
+        }
+        key[i] = raiseAscii(key[i]);
+    }
+    return key;
+}
+
 } // namespace text936

@@ -27,6 +27,7 @@ public:
     {
         if (atEnd())
             return {};
+        ++m_line;
         const uint8_t* begin = m_bytes.data() + m_pos;
         const uint8_t* end = m_bytes.data() + m_bytes.size();
         const uint8_t* stop = std::find_if(begin, end, [](uint8_t c) { return c == '\r' || c == 26; });
@@ -40,9 +41,14 @@ public:
         return line;
     }
 
+    // The 1-based number of the last line read from the file (past its end,
+    // the file's last line).
+    int32_t lineNumber() const { return m_line; }
+
 private:
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
+    int32_t m_line = 0;
 };
 
 int hexDigit(char c)
@@ -106,6 +112,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     LineReader lines(bytes);
     if (lines.next() != "[BRF INFO]") {
         map.error = gfx::Error { gfx::ErrorKind::Malformed, ButtonMap::BadHeaderMessage };
+        map.errorLine = 1;
         return map;
     }
     auto number = [&](int32_t& out) {
@@ -115,6 +122,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
             return true;
         }
         map.error = gfx::Error { gfx::ErrorKind::BadValue, "'" + line + "' is not a valid integer value" };
+        map.errorLine = lines.lineNumber();
         return false;
     };
     int32_t count = 0;
@@ -131,9 +139,13 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
         if (i < count && !built)
             map.capped = true;
         ButtonBlock& b = built ? map.blocks.emplace_back() : scratch;
-        if (!number(b.left) || !number(b.top) || !number(b.width) || !number(b.height))
+        if (!number(b.left))
+            return map;
+        ++map.blocksInFile; // a block begins with its Left line
+        if (!number(b.top) || !number(b.width) || !number(b.height))
             return map;
         b.cmdLine = lines.next();
+        b.cmdLineBytes = b.cmdLine.size();
         if (b.cmdLine.size() > ButtonMap::CmdLineSize)
             b.cmdLine.resize(ButtonMap::CmdLineSize);
         b.hint = lines.next();

@@ -19,6 +19,7 @@ struct ButtonBlock {
     int32_t height = 0;
     std::string cmdLine; // at most 21 bytes, as stored in the button entry
     std::string hint;    // code page 936 bytes
+    size_t cmdLineBytes = 0; // the command line's length in the file, before the cut
 };
 
 // A button map file as the menu reads it.
@@ -33,6 +34,8 @@ struct ButtonMap {
     int32_t buttonCount() const { return count < 0 ? 0 : count; }
     std::vector<ButtonBlock> blocks; // the buttons built, in file order
     bool capped = false; // the count asked for more than limits::MaxButtons
+    int64_t blocksInFile = 0; // blocks in the file with at least their Left line, built or not
+    int32_t errorLine = 0;    // the 1-based line where loading stopped, if it stopped at one
 
     static constexpr size_t CmdLineSize = 21;
     static const char* const MissingMessage;

@@ -1,6 +1,7 @@
 // disctool: looks inside a disc's files the way discfront reads them.
 
 #include "BrfCommand.h"
+#include "CheckCommand.h"
 #include "RenderCommand.h"
 #include "ZntCommand.h"
 #include "platform/DiscPath.h"
@@ -18,7 +19,8 @@ void usage(FILE* out)
                "       disctool render --old OLD --new NEW --style N [--step S] --transition [--reverse] --out DIR\n"
                "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n"
                "       disctool brf FILE\n"
-               "       disctool znt FILE [--search QUERY | --find TITLE]\n",
+               "       disctool znt FILE [--search QUERY | --find TITLE]\n"
+               "       disctool check DISC [--json]\n",
                out);
 }
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
         return brfCommand(args);
     if (command == "znt")
         return zntCommand(args);
+    if (command == "check")
+        return checkCommand(args);
     std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
     usage(stderr);
     return 2;

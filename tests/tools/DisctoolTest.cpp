@@ -3,6 +3,7 @@
 #include "platform/Gbk.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -34,6 +35,88 @@ void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// One planted fault in a copy of the demo disc, and the problem it must give.
+struct Fault {
+    const char* what;
+    std::function<void(const QString& disc)> plant;
+    const char* severity;
+    const char* file;
+    int line; // 0: none
+    const char* says;
+};
+
+QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+    return bytes.replace(bytes.indexOf(from), from.size(), to);
+}
+
+void edit(const QString& path, const std::function<QByteArray(QByteArray)>& change) { write(path, change(read(path))); }
+
+const Fault Faults[] = {
+    { "a missing picture", [](const QString& d) { QFile::remove(d + "/BGPIC/exit.jpg"); }, "error", "BGPIC/exit.jpg", 0, "missing" },
+    { "a hover picture of another size",
+      [](const QString& d) {
+          QImage small(400, 300, QImage::Format_RGB32);
+          small.fill(Qt::red);
+          small.save(d + "/BGPIC/oemhover.jpg", "JPG");
+      },
+      "error", "BGPIC/oemhover.jpg", 0, "400x300" },
+    { "a picture that does not decode", [](const QString& d) { write(d + "/BGPIC/soft.jpg", "not a picture"); }, "error",
+      "BGPIC/soft.jpg", 0, "does not decode" },
+    { "a blank line at the end of a button map",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return b + "\r\n"; }); }, "error", "pubcd/2002.brf", 45,
+      "loading stops" },
+    { "a button outside the screen",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return replaced(b, "[Button1]\r\n100", "[Button1]\r\n700"); }); },
+      "error", "pubcd/2002.brf", 4, "not inside" },
+    { "a command with a trailing blank",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return replaced(b, "\r\nEBOOK\r\n", "\r\nEBOOK \r\n"); }); },
+      "error", "pubcd/2002.brf", 8, "never matches" },
+    { "a lower-case command on the partner menu",
+      [](const QString& d) { edit(d + "/pubcd/oem.brf", [](QByteArray b) { return replaced(b, "\r\nHOME\r\n", "\r\nhome\r\n"); }); },
+      "error", "pubcd/oem.brf", 0, "never matches" },
+    { "an unknown command",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return replaced(b, "\r\nEBOOK\r\n", "\r\nMAGAZINE\r\n"); }); },
+      "warning", "pubcd/2002.brf", 8, "not one this menu knows" },
+    { "more buttons than the count",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return replaced(b, "]\r\n6\r\n", "]\r\n5\r\n"); }); },
+      "warning", "pubcd/2002.brf", 2, "count is 5" },
+    { "overlapping buttons",
+      [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return replaced(b, "[Button2]\r\n440\r\n220", "[Button2]\r\n110\r\n225"); }); },
+      "warning", "pubcd/2002.brf", 0, "overlaps button 1" },
+    { "an index line whose page does not exist",
+      [](const QString& d) { edit(d + "/DATA/2002/2002.znt", [](QByteArray b) { return b + "2002rj999;nothing here\r\n"; }); },
+      "error", "DATA/2002/2002.znt", 31, "2002rj999.htm does not exist" },
+    { "an index line without a semicolon",
+      [](const QString& d) {
+          edit(d + "/DATA/2001/2001.znt", [](QByteArray b) { return b + "2001rj001\r\n"; });
+      },
+      "warning", "DATA/2001/2001.znt", 0, "has no" },
+    { "a duplicate title",
+      [](const QString& d) {
+          edit(d + "/DATA/2000/2000.znt", [](QByteArray b) { return b + "2000rj002;" + b.mid(b.indexOf(';') + 1, b.indexOf('\r') - b.indexOf(';') - 1) + "\r\n"; });
+      },
+      "warning", "DATA/2000/2000.znt", 0, "has the title of line 1" },
+    { "a broken link in a page",
+      [](const QString& d) {
+          edit(d + "/DATA/1999/htm/99rj002.htm", [](QByteArray b) { return b.replace("</body>", "\n<p><a href=\"gone.htm\">x</a></p></body>"); });
+      },
+      "warning", "DATA/1999/htm/99rj002.htm", 0, "gone.htm" },
+    { "music that is not MP3", [](const QString& d) { write(d + "/BGMUSIC/BgMusic.mp3", QByteArray(5000, 'x')); }, "error",
+      "BGMUSIC/BgMusic.mp3", 0, "does not decode" },
+    { "a game without its picture", [](const QString& d) { QFile::remove(d + "/sgame/pp/ttpro.jpg"); }, "warning",
+      "sgame/pp/ttpro.jpg", 0, "missing" },
+    { "names differing only in case", [](const QString& d) { QFile::copy(d + "/BGPIC/main.jpg", d + "/BGPIC/MAIN.JPG"); },
+      "warning", "BGPIC/MAIN.JPG", 0, "letter case" },
+};
+
 } // namespace
 
 class DisctoolTest : public QObject {
@@ -41,6 +124,47 @@ class DisctoolTest : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    void checkFindsNothingOnTheDemoDisc()
+    {
+        Run r = disctool({ "check", QStringLiteral(DEMO_DISC_DIR), "--json" });
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o["errors"].toInt(), 0);
+        QCOMPARE(o["warnings"].toInt(), 0);
+        QVERIFY(o["checked"].toObject()["links"].toInt() > 0);
+        QCOMPARE(disctool({ "check", m_dir.filePath("none") }).code, 2);
+    }
+
+    void checkNamesEachPlantedFault_data()
+    {
+        QTest::addColumn<int>("fault");
+        for (size_t i = 0; i < std::size(Faults); ++i)
+            QTest::newRow(Faults[i].what) << int(i);
+    }
+    void checkNamesEachPlantedFault()
+    {
+        QFETCH(int, fault);
+        const Fault& f = Faults[fault];
+        QTemporaryDir disc;
+        QVERIFY(QProcess::execute("cp", { "-r", QStringLiteral(DEMO_DISC_DIR) + "/.", disc.path() }) == 0);
+        f.plant(disc.path());
+        Run r = disctool({ "check", disc.path(), "--json" });
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        const bool isError = QByteArray(f.severity) == "error";
+        QCOMPARE(r.code, isError ? 1 : 0);
+        bool found = false;
+        for (const QJsonValue& v : o["problems"].toArray()) {
+            const QJsonObject p = v.toObject();
+            // Nothing else may be called an error.
+            if (p["severity"] == "error")
+                QVERIFY2(isError && p["file"] == f.file, r.out.constData());
+            found = found
+                || (p["severity"] == f.severity && p["file"] == f.file && (f.line == 0 || p["line"].toInt() == f.line)
+                    && p["message"].toString().contains(QString::fromUtf8(f.says)));
+        }
+        QVERIFY2(found, r.out.constData());
+    }
+
     void brfPrintsTheMenusView()
     {
         write(m_dir.filePath("ok.brf"), "[BRF INFO]\r\n1\r\nb\r\n1\r\n2\r\n3\r\n4\r\nEBOOK\r\n" + platform::toGbk(QStringLiteral("电子期刊")) + "\r\n");

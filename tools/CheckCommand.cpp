@@ -1,0 +1,455 @@
+#include "CheckCommand.h"
+
+#include "Json.h"
+#include "archive/ArchiveIndex.h"
+#include "gfx/Limits.h"
+#include "gfx/Text936.h"
+#include "gfx/WholeFile.h"
+#include "menu/ButtonMap.h"
+#include "platform/DiscLayout.h"
+#include "platform/DiscPath.h"
+#include "platform/Gbk.h"
+#include "platform/PictureFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QRect>
+#include <QSize>
+#include <QSet>
+#include <QUrl>
+
+#include <libxml/HTMLparser.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ScreenWidth = 800, ScreenHeight = 600;
+
+struct Problem {
+    bool error;
+    QString file;
+    int line; // 0: the file as a whole
+    QString message;
+};
+
+// A progress line on a terminal, once the work has taken more than a second.
+class Progress {
+public:
+    explicit Progress(bool enabled)
+        : m_enabled(enabled && ::isatty(STDERR_FILENO))
+    {
+        m_clock.start();
+    }
+    ~Progress() { finish(); }
+    void show(const char* what, qsizetype done, qsizetype total)
+    {
+        if (!m_enabled || m_clock.elapsed() < 1000 || (done % 50 != 0 && done != total))
+            return;
+        const int width = 30, filled = total ? int(width * done / total) : width;
+        std::fprintf(stderr, "\r%-14s [%s%s] %lld/%lld", what, QByteArray(filled, '#').constData(),
+                     QByteArray(width - filled, '.').constData(), static_cast<long long>(done), static_cast<long long>(total));
+        m_shown = true;
+    }
+    void finish()
+    {
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    QElapsedTimer m_clock;
+};
+
+class Checker {
+public:
+    Checker(const QString& root, bool progress)
+        : m_root(QDir(root).absolutePath())
+        , m_progress(progress)
+    {
+    }
+
+    void run()
+    {
+        checkPictures();
+        for (const disc::Menu& menu : disc::Menus)
+            checkMenu(menu);
+        checkMusic();
+        for (int year = disc::FirstYear; year <= disc::LastYear; ++year)
+            checkYear(year);
+        checkPages();
+        checkGames();
+        for (const char* launched : disc::Launched)
+            if (!exists(launched))
+                error(display(launched), 0, QStringLiteral("missing: the menu opens it"));
+        checkNameCases();
+        m_progress.finish();
+    }
+
+    QList<Problem> problems;
+    int files = 0, buttons = 0, years = 0, articles = 0, links = 0;
+
+private:
+    void error(const QString& file, int line, const QString& message) { problems.append({ true, file, line, message }); }
+    void warning(const QString& file, int line, const QString& message) { problems.append({ false, file, line, message }); }
+
+    QString path(const QString& relative) const { return platform::resolvePath(m_root, relative); }
+    QString path(const char* relative) const { return path(QString::fromLatin1(relative)); }
+    bool exists(const char* relative) const { return QFileInfo(path(relative)).isFile(); }
+    // A disc file as the report names it: its own name on the disc when it is
+    // there, else the name the program looks for.
+    QString display(const QString& relative) const
+    {
+        const QString found = path(relative);
+        if (QFileInfo::exists(found))
+            return QDir(m_root).relativeFilePath(found);
+        return QString(relative).replace('\\', '/');
+    }
+    QString display(const char* relative) const { return display(QString::fromLatin1(relative)); }
+
+    // A file the screens need: there, a plain file, and readable.
+    bool needed(const char* relative)
+    {
+        const QFileInfo info(path(relative));
+        if (!info.exists()) {
+            error(display(relative), 0, QStringLiteral("missing: a screen needs it"));
+            return false;
+        }
+        ++files;
+        if (!info.isFile() || !info.isReadable()) {
+            error(display(relative), 0, QStringLiteral("cannot be read: a screen needs it"));
+            return false;
+        }
+        return true;
+    }
+
+    void checkPictures()
+    {
+        QHash<QString, QSize> sizes;
+        for (const disc::Picture& picture : disc::Pictures) {
+            if (!needed(picture.path))
+                continue;
+            const auto bitmap = platform::loadPicture(path(picture.path));
+            if (!bitmap) {
+                error(display(picture.path), 0, QStringLiteral("does not decode: %1").arg(QString::fromStdString(bitmap.error())));
+                continue;
+            }
+            const QSize size(bitmap.value().width(), bitmap.value().height());
+            sizes.insert(QString::fromLatin1(picture.path), size);
+            if (size != QSize(ScreenWidth, ScreenHeight))
+                error(display(picture.path), 0,
+                      QStringLiteral("is %1x%2 pixels; the screen shows %3x%4").arg(size.width()).arg(size.height()).arg(ScreenWidth).arg(ScreenHeight));
+            if (picture.hoverOf && sizes.contains(QString::fromLatin1(picture.hoverOf))) {
+                const QSize of = sizes.value(QString::fromLatin1(picture.hoverOf));
+                if (of != size)
+                    error(display(picture.path), 0,
+                          QStringLiteral("is %1x%2 pixels but %3 is %4x%5: the lit buttons would be cut from the wrong places")
+                              .arg(size.width()).arg(size.height()).arg(display(picture.hoverOf)).arg(of.width()).arg(of.height()));
+            }
+        }
+    }
+
+    void checkMenu(const disc::Menu& menu)
+    {
+        const QString file = display(menu.buttonMap);
+        if (!QFileInfo::exists(path(menu.buttonMap))) {
+            error(file, 0, QStringLiteral("missing: the menu shows “%1”").arg(QString::fromLatin1(menu::ButtonMap::MissingMessage)));
+            return;
+        }
+        ++files;
+        const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(path(menu.buttonMap)).toStdString());
+        if (map.error) {
+            const QString message = platform::fromGbk(QByteArray::fromStdString(map.error->message));
+            if (map.stoppedBy(gfx::ErrorKind::BadValue))
+                error(file, map.errorLine, QStringLiteral("loading stops here: “%1”; the buttons before it are shown").arg(message));
+            else
+                error(file, map.errorLine, QStringLiteral("does not load: “%1”").arg(message));
+        }
+        if (map.capped)
+            error(file, 2, QStringLiteral("asks for %1 buttons; the menu builds at most %2").arg(map.count).arg(limits::MaxButtons));
+        if (map.blocksInFile > map.buttonCount())
+            warning(file, 2, QStringLiteral("holds %1 buttons but its count is %2: the rest are not shown")
+                                 .arg(map.blocksInFile).arg(map.buttonCount()));
+        QSet<QString> known;
+        for (int i = 0; i < menu.commandCount; ++i)
+            known.insert(QString::fromLatin1(menu.commands[i]));
+        for (size_t i = 0; i < map.blocks.size(); ++i) {
+            ++buttons;
+            const menu::ButtonBlock& b = map.blocks[i];
+            const int first = 3 + 7 * int(i); // the block's separator line
+            const QRect rect(b.left, b.top, b.width, b.height);
+            if (b.width <= 0 || b.height <= 0 || b.left < 0 || b.top < 0 || int64_t(b.left) + b.width > ScreenWidth
+                || int64_t(b.top) + b.height > ScreenHeight)
+                error(file, first + 1, QStringLiteral("button %1 (%2,%3 %4x%5) is not inside the %6x%7 screen")
+                                           .arg(i + 1).arg(b.left).arg(b.top).arg(b.width).arg(b.height).arg(ScreenWidth).arg(ScreenHeight));
+            for (size_t j = 0; j < i; ++j) {
+                const menu::ButtonBlock& o = map.blocks[j];
+                if (rect.intersects(QRect(o.left, o.top, o.width, o.height)))
+                    warning(file, first + 1, QStringLiteral("button %1 overlaps button %2").arg(i + 1).arg(j + 1));
+            }
+            const std::string cmd = b.cmdLine.substr(0, b.cmdLine.find('\0'));
+            const QString as = QString::fromLatin1(menu.raisesCommands ? text936::raiseAscii(cmd) : cmd);
+            const QString shown = platform::fromGbk(QByteArray::fromStdString(cmd));
+            if (b.cmdLineBytes > menu::ButtonMap::CmdLineSize)
+                warning(file, first + 5, QStringLiteral("command line is %1 bytes; the menu keeps the first %2")
+                                             .arg(b.cmdLineBytes).arg(menu::ButtonMap::CmdLineSize));
+            if (known.contains(as))
+                continue;
+            const QString fixed = QString::fromLatin1(text936::raiseAscii(cmd)).trimmed();
+            if (known.contains(fixed))
+                error(file, first + 5, QStringLiteral("command “%1” never matches “%2”: the menu compares %3")
+                                           .arg(shown, fixed, menu.raisesCommands ? QStringLiteral("whole words, blanks included")
+                                                                                  : QStringLiteral("exactly, letter case and blanks included")));
+            else
+                warning(file, first + 5, QStringLiteral("command “%1” is not one this menu knows (%2)")
+                                             .arg(shown, QStringList(known.begin(), known.end()).join(QStringLiteral(", "))));
+        }
+    }
+
+    // Whether the bytes hold MPEG audio: two frames in a row, after any ID3 tag.
+    static bool holdsMpegAudio(const std::string& bytes)
+    {
+        size_t start = 0;
+        if (bytes.size() >= 10 && bytes.compare(0, 3, "ID3") == 0) {
+            const auto b = [&](size_t i) { return size_t(static_cast<unsigned char>(bytes[i]) & 0x7F); };
+            start = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
+        }
+        auto frameLength = [&](size_t at) -> size_t {
+            if (at + 4 > bytes.size())
+                return 0;
+            const auto* h = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+                return 0;
+            const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3, bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3;
+            if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+                return 0; // only layer III, as MP3 files are
+            static const int mpeg1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+            static const int mpeg2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+            static const int rates[] = { 44100, 48000, 32000 };
+            const bool one = version == 3;
+            const int rate = rates[rateIndex] >> (one ? 0 : version == 2 ? 1 : 2);
+            const int kbps = one ? mpeg1[bitrateIndex] : mpeg2[bitrateIndex];
+            return size_t((one ? 144000 : 72000) * kbps / rate + ((h[2] >> 1) & 1));
+        };
+        for (size_t at = start; at < bytes.size() && at < start + 65536; ++at)
+            if (const size_t length = frameLength(at); length && frameLength(at + length))
+                return true;
+        return false;
+    }
+
+    void checkMusic()
+    {
+        const QFileInfo info(path(disc::Music));
+        if (!info.exists()) {
+            warning(display(disc::Music), 0, QStringLiteral("missing: the menus will be silent"));
+            return;
+        }
+        ++files;
+        // The first megabyte says whether it is MP3: its frames follow one another.
+        auto bytes = gfx::readWholeFile(QFile::encodeName(info.filePath()).toStdString(), limits::MiB);
+        if (!bytes && bytes.errorKind() != gfx::ErrorKind::TooLarge) {
+            error(display(disc::Music), 0, QStringLiteral("cannot be read: %1").arg(QString::fromStdString(bytes.error())));
+            return;
+        }
+        std::string head;
+        if (bytes) {
+            head = *bytes;
+        } else {
+            QFile f(info.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                head = f.read(qint64(limits::MiB)).toStdString();
+        }
+        if (!holdsMpegAudio(head))
+            error(display(disc::Music), 0, QStringLiteral("does not decode as MP3 music"));
+    }
+
+    void checkYear(int year)
+    {
+        const QString y = QString::number(year);
+        const QString indexFile = QStringLiteral("DATA\\%1\\%1.znt").arg(y);
+        const QString file = display(indexFile);
+        if (!QFileInfo(path(indexFile)).isFile()) {
+            error(file, 0, QStringLiteral("missing: the archive browser lists %1 from it").arg(y));
+            return;
+        }
+        ++files;
+        ++years;
+        archive::ArchiveIndex index;
+        if (auto loaded = index.load(QFile::encodeName(path(indexFile)).toStdString()); !loaded) {
+            error(file, 0, QString::fromStdString(loaded.error()));
+            return;
+        }
+        QHash<QByteArray, int> firstWithTitle;
+        QSet<QByteArray> keys;
+        for (const std::string& title : index.titles())
+            keys.insert(QByteArray::fromStdString(text936::caseKey(title)));
+        for (size_t i = 0; i < index.lines().size(); ++i) {
+            ++articles;
+            const int line = int(i) + 1;
+            const std::string& text = index.lines()[i];
+            const std::string& title = index.titles()[i];
+            if (text.find(';') == std::string::npos) {
+                warning(file, line, QStringLiteral("has no “;”: the whole line is a title with no page to open"));
+                continue;
+            }
+            const QString page = QStringLiteral("DATA\\%1\\htm\\%2.htm")
+                                     .arg(y, QString::fromLocal8Bit(std::string(archive::ArchiveIndex::pageNameOf(text))));
+            if (QFileInfo(path(page)).isFile())
+                m_pages.insert(path(page));
+            else
+                error(file, line, QStringLiteral("its page %1 does not exist").arg(QString(page).replace('\\', '/')));
+            const QByteArray key = QByteArray::fromStdString(text936::caseKey(title));
+            if (const auto first = firstWithTitle.constFind(key); first != firstWithTitle.cend())
+                warning(file, line, QStringLiteral("has the title of line %1: choosing it opens line %1's page").arg(*first));
+            else
+                firstWithTitle.insert(key, line);
+            // The search lists a title raised byte by byte; choosing that row
+            // looks it up again.
+            if (!keys.contains(QByteArray::fromStdString(text936::caseKey(text936::raiseAscii(title)))))
+                warning(file, line, QStringLiteral("its title changes when the search raises it: a search row for it finds no line"));
+        }
+    }
+
+    void checkPages()
+    {
+        const QStringList pages(m_pages.begin(), m_pages.end());
+        qsizetype done = 0;
+        for (const QString& page : pages) {
+            m_progress.show("checking pages", ++done, pages.size());
+            checkLinks(page);
+        }
+    }
+
+    void checkLinks(const QString& page)
+    {
+        ++files;
+        auto bytes = gfx::readWholeFile(QFile::encodeName(page).toStdString(), limits::IndexFileBytes);
+        if (!bytes) {
+            error(QDir(m_root).relativeFilePath(page), 0, QString::fromStdString(bytes.error()));
+            return;
+        }
+        htmlDocPtr doc = htmlReadMemory(bytes->data(), int(bytes->size()), nullptr, "GBK",
+                                        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        if (!doc)
+            return;
+        const QString folder = QFileInfo(page).absolutePath();
+        std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
+            for (; node; node = node->next) {
+                if (node->type == XML_ELEMENT_NODE)
+                    for (const char* attribute : { "href", "src" })
+                        if (xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute))) {
+                            checkLink(page, folder, QString::fromUtf8(reinterpret_cast<const char*>(value)), int(xmlGetLineNo(node)));
+                            xmlFree(value);
+                        }
+                walk(node->children);
+            }
+        };
+        walk(xmlDocGetRootElement(doc));
+        xmlFreeDoc(doc);
+    }
+
+    void checkLink(const QString& page, const QString& folder, const QString& target, int line)
+    {
+        const QUrl url(target.trimmed());
+        // Only links to the disc itself: no web addresses, mail, scripts or anchors.
+        if (target.trimmed().isEmpty() || target.startsWith('#') || (!url.scheme().isEmpty() && url.scheme() != QLatin1String("file")))
+            return;
+        ++links;
+        const QString relative = url.path(QUrl::FullyDecoded);
+        if (relative.isEmpty())
+            return;
+        const QString absolute = QDir::cleanPath(relative.startsWith('/') ? m_root + relative : folder + '/' + relative);
+        const QString name = QDir(m_root).relativeFilePath(page);
+        if (!absolute.startsWith(m_root + '/')) {
+            warning(name, line, QStringLiteral("links outside the disc: %1").arg(target));
+            return;
+        }
+        if (!QFileInfo::exists(platform::resolvePath(m_root, absolute.mid(m_root.size() + 1))))
+            warning(name, line, QStringLiteral("links to %1, which is not on the disc").arg(target));
+    }
+
+    void checkGames()
+    {
+        for (const char* game : disc::Games)
+            for (const char* part : { ".txt", ".jpg", ".exe" }) {
+                const QString relative = QString::fromLatin1(game) + QLatin1String(part);
+                if (QFileInfo(path(relative)).isFile())
+                    ++files;
+                else
+                    warning(display(relative), 0, QStringLiteral("missing: the games screen shows an error for this game"));
+            }
+    }
+
+    void checkNameCases()
+    {
+        QHash<QString, QStringList> byFolded;
+        QDirIterator it(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(m_root).relativeFilePath(it.next());
+            byFolded[relative.toLower()].append(relative);
+        }
+        for (QStringList& names : byFolded)
+            if (names.size() > 1) {
+                names.sort();
+                warning(names.front(), 0, QStringLiteral("differs only in letter case from %1: which one opens is not defined")
+                                              .arg(names.mid(1).join(QStringLiteral(", "))));
+            }
+    }
+
+    QString m_root;
+    Progress m_progress;
+    QSet<QString> m_pages;
+};
+
+} // namespace
+
+int checkCommand(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
+    if (rest.size() != 1) {
+        std::fprintf(stderr, "usage: disctool check DISC [--json]\n");
+        return 2;
+    }
+    if (!QFileInfo(rest.front()).isDir()) {
+        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
+        return 2;
+    }
+    Checker checker(rest.front(), !json);
+    checker.run();
+    std::stable_sort(checker.problems.begin(), checker.problems.end(), [](const Problem& a, const Problem& b) {
+        return a.error != b.error ? a.error : false;
+    });
+    const auto errors = std::count_if(checker.problems.begin(), checker.problems.end(), [](const Problem& p) { return p.error; });
+    const auto warnings = checker.problems.size() - errors;
+    QString out;
+    if (json) {
+        out = QStringLiteral("{\"errors\": %1, \"warnings\": %2, \"problems\": [").arg(errors).arg(warnings);
+        for (qsizetype i = 0; i < checker.problems.size(); ++i) {
+            const Problem& p = checker.problems[i];
+            out += QStringLiteral("%1{\"severity\": \"%2\", \"file\": %3, \"line\": %4, \"message\": %5}")
+                       .arg(i ? QStringLiteral(", ") : QString(), p.error ? QStringLiteral("error") : QStringLiteral("warning"),
+                            jsonString(p.file), p.line ? QString::number(p.line) : QStringLiteral("null"), jsonString(p.message));
+        }
+        out += QStringLiteral("], \"checked\": {\"files\": %1, \"buttons\": %2, \"years\": %3, \"articles\": %4, \"links\": %5}}\n")
+                   .arg(checker.files).arg(checker.buttons).arg(checker.years).arg(checker.articles).arg(checker.links);
+    } else {
+        for (const Problem& p : checker.problems)
+            out += QStringLiteral("%1 %2%3: %4\n")
+                       .arg(p.error ? QStringLiteral("error  ") : QStringLiteral("warning"), p.file,
+                            p.line ? QStringLiteral(":%1").arg(p.line) : QString(), p.message);
+        out += QStringLiteral("%1 errors, %2 warnings; checked %3 files, %4 buttons, %5 years, %6 articles, %7 links\n")
+                   .arg(errors).arg(warnings).arg(checker.files).arg(checker.buttons).arg(checker.years).arg(checker.articles)
+                   .arg(checker.links);
+    }
+    const QByteArray utf8 = out.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    return errors ? 1 : 0;
+}
