@@ -4,10 +4,8 @@
 
 namespace platform {
 
-// Joins a Windows-style relative path ("BGPIC\main.jpg") to a folder and
-// finds it without regard to letter case, one component at a time, so a disc
-// mounted as bgpic/MAIN.JPG works. A component that cannot be found is kept
-// as written, so the result still names the file in error messages.
+// gfx::resolveIgnoringCase for Qt's strings: a disc path found without
+// regard to letter case.
 QString resolvePath(const QString& folder, const QString& relative);
 
 // A path given as bytes (a command-line argument), usable by every file
