@@ -10,6 +10,10 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QWebEnginePage>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -176,6 +180,20 @@ TForm2::TForm2(QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(147, 574, 162, 20);
 
+    FullText = new QCheckBox(QStringLiteral("全文"), this);
+    FullText->setGeometry(342, 575, 56, 18);
+    FullText->setFont(songFont(12));
+    FullText->setToolTip(QStringLiteral("在五年全部文章的正文中查找"));
+    {
+        QPalette p = FullText->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        FullText->setPalette(p);
+    }
+    connect(FullText, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            leaveFullText();
+    });
+
     CB1 = new TCoolBitmapButton(this);
     CB1->move(763, 573);
     CB1->setBitmap(closeButtonPicture());
@@ -203,7 +221,8 @@ TForm2::TForm2(QWidget* parent)
 
     setTabOrder(ListBox1, WB);
     setTabOrder(WB, Edit1);
-    setTabOrder(Edit1, CB1);
+    setTabOrder(Edit1, FullText);
+    setTabOrder(FullText, CB1);
 
     BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
     BULabel3->OnClick = [this](QObject* s) { BULabel3Click(s); };
@@ -224,6 +243,8 @@ TForm2::TForm2(QWidget* parent)
 
 TForm2::~TForm2()
 {
+    if (m_stopBuilding)
+        m_stopBuilding->store(true);
     qApp->removeEventFilter(this);
     FormDestroy();
 }
@@ -248,7 +269,7 @@ void TForm2::FormDestroy()
 
 void TForm2::setControlsVisible(bool visible)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, CB1, Label1, BULabel3, BULabel4,
+    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, CB1, Label1, BULabel3, BULabel4,
                                                          BULabel5, BULabel6, BULabel7, WB })
         w->setVisible(visible);
 }
@@ -307,6 +328,7 @@ void TForm2::navigate(const QString& relative)
 void TForm2::yearClicked(int which)
 {
     const Year& year = m_years[size_t(which)];
+    FullText->setChecked(false);
     m_pageFolder = year.pageFolder;
     loadYear(year.index);
     navigate(year.firstPage);
@@ -333,6 +355,21 @@ void TForm2::ListBox1Click()
     const int row = ListBox1->currentRow();
     if (row < 0 || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
         return;
+    if (FullText->isChecked()) {
+        if (size_t(row) >= m_hits.size())
+            return;
+        // The page opens with the query's first word found and marked.
+        const QString word = m_fullTextQuery.split(' ', Qt::SkipEmptyParts).value(0);
+        auto* page = WB->page();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(page, &QWebEnginePage::loadFinished, this, [page, word, connection](bool) {
+            disconnect(*connection);
+            page->findText(word);
+        });
+        WB->load(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(
+            QFile::encodeName(m_appFolder).toStdString() + m_hits[size_t(row)].page))));
+        return;
+    }
     const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();
     // A search row raised so far that its characters changed (the second
     // byte of a double-byte character in a-z) names no title: it finds no
@@ -353,8 +390,9 @@ void TForm2::ListBox1Click()
 void TForm2::ListBox1MouseMove(const QPoint& pos)
 {
     QListWidgetItem* item = ListBox1->itemAt(pos);
+    // A full-text row's hint is the text around what was found.
     if (item)
-        m_listHint = item->text();
+        m_listHint = item->data(Qt::ToolTipRole).toString().isEmpty() ? item->text() : item->data(Qt::ToolTipRole).toString();
     // The hint follows the row under the pointer, as if shown again every 100 ms.
     if (!m_listHint.isEmpty())
         QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), m_listHint, ListBox1->viewport());
@@ -365,23 +403,105 @@ void TForm2::showMessage(const QString& text)
     platform::MessageBoxes::current().show(this, text, QString(), platform::BoxIcon::None, platform::BoxButtons::Ok);
 }
 
+void TForm2::showRows(const QStringList& rows, const QStringList& hints)
+{
+    ListBox1->clear();
+    ListBox1->addItems(rows);
+    for (int i = 0; i < hints.size() && i < ListBox1->count(); ++i)
+        ListBox1->item(i)->setData(Qt::ToolTipRole, hints[i]);
+    ListBox1->scrollToTop();
+    ListBox1->horizontalScrollBar()->setValue(0);
+}
+
 void TForm2::BULabel1Click(QObject*)
 {
     if (Edit1->text().isEmpty()) {
         showMessage(QString::fromUtf8(archive::EmptyQueryMessage));
         return;
     }
+    if (FullText->isChecked()) {
+        fullTextSearch();
+        return;
+    }
     const archive::SearchResult result = archive::search(m_index.lines(), platform::toGbk(Edit1->text()).toStdString());
-    ListBox1->clear();
     m_rowLines = result.lineIndex;
     QStringList rows;
     for (const std::string& r : result.rows)
         rows << platform::fromGbk(QByteArray::fromStdString(r));
-    ListBox1->addItems(rows);
-    ListBox1->scrollToTop();
-    ListBox1->horizontalScrollBar()->setValue(0);
+    showRows(rows);
     if (rows.isEmpty())
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+}
+
+void TForm2::fullTextSearch()
+{
+    m_fullTextQuery = Edit1->text();
+    if (m_fullText) {
+        showFullTextHits();
+        return;
+    }
+    if (m_opening)
+        return; // the query runs when the index is ready
+    // The first full-text search opens the disc's index, or builds it in the
+    // background (a minute for five full years) while the list shows how far.
+    showRows({ QStringLiteral("正在准备全文索引……") });
+    const std::string root = QFile::encodeName(m_appFolder).toStdString();
+    const QPointer<TForm2> self(this);
+    m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
+    auto progress = [self, stop = m_stopBuilding](size_t done, size_t total) {
+        QMetaObject::invokeMethod(qApp, [self, done, total] {
+            if (self && self->m_opening && self->ListBox1->count() == 1)
+                self->ListBox1->item(0)->setText(
+                    QStringLiteral("正在建立全文索引：%1/%2").arg(done).arg(total));
+        });
+        return !stop->load(); // a closed screen stops the build
+    };
+    m_opening = new QFutureWatcher<gfx::Result<std::shared_ptr<archive::FullTextIndex>>>(this);
+    connect(m_opening, &QFutureWatcherBase::finished, this, [this] {
+        auto opened = m_opening->result();
+        m_opening->deleteLater();
+        m_opening = nullptr;
+        if (!opened) {
+            showRows({});
+            showMessage(QStringLiteral("无法建立全文索引：%1").arg(QString::fromStdString(opened.error())));
+            return;
+        }
+        m_fullText = *opened;
+        if (FullText->isChecked())
+            showFullTextHits();
+    });
+    m_opening->setFuture(QtConcurrent::run([root, progress] { return archive::openFullTextIndex(root, true, progress); }));
+}
+
+void TForm2::showFullTextHits()
+{
+    // The best 200 of all years, best first.
+    m_hits = m_fullText->search(m_fullTextQuery.toStdString(), 200).hits;
+    QStringList rows, hints;
+    for (const archive::FullTextHit& hit : m_hits) {
+        rows << QStringLiteral("%1 · %2").arg(hit.year).arg(QString::fromStdString(hit.title));
+        hints << QString::fromStdString(hit.snippet);
+    }
+    m_extent = widestRow(rows, QFontMetrics(ListBox1->font())) + 2;
+    static_cast<RowDelegate*>(m_rows)->width = m_extent;
+    showRows(rows, hints);
+    if (rows.isEmpty())
+        showMessage(QString::fromUtf8(archive::NoMatchMessage));
+}
+
+void TForm2::leaveFullText()
+{
+    m_hits.clear();
+    // Back to the year's own list, as it was before the full-text search.
+    QStringList titles;
+    for (const std::string& t : m_index.titles())
+        titles << platform::fromGbk(QByteArray::fromStdString(t));
+    m_rowLines.clear();
+    for (size_t i = 0; i < m_index.lines().size(); ++i)
+        m_rowLines.push_back(i);
+    m_extent = widestRow(titles, QFontMetrics(ListBox1->font())) + 2;
+    static_cast<RowDelegate*>(m_rows)->width = m_extent;
+    showRows(titles);
 }
 
 void TForm2::Edit1KeyUp(int key)

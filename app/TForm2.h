@@ -2,11 +2,18 @@
 
 #include "TScreen.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/FullText.h"
 #include "controls/TBULabel.h"
 #include "controls/TCoolBitmapButton.h"
 #include "transition/TTransitionView.h"
 
+#include <QFutureWatcher>
+
+#include <atomic>
+#include <memory>
 #include <QStyledItemDelegate>
+
+class QCheckBox;
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +41,8 @@ public:
     QWebEngineView* WB = nullptr;
     QLineEdit* Edit1 = nullptr;
     TCoolBitmapButton* CB1 = nullptr;
+    // Beside GO: search the text of every article of all five years.
+    QCheckBox* FullText = nullptr;
 
     void FormCreate();
     void FormShow() override;
@@ -71,6 +80,10 @@ private:
     void navigate(const QString& relativeOrAbsolute);
     void setControlsVisible(bool visible);
     void showMessage(const QString& text);
+    void showRows(const QStringList& rows, const QStringList& hints = {});
+    void fullTextSearch();
+    void showFullTextHits();
+    void leaveFullText();
 
     QString m_appFolder;
     QString m_pageFolder;
@@ -82,6 +95,14 @@ private:
     QStyledItemDelegate* m_rows = nullptr;
     class DiscUrlInterceptor* m_interceptor = nullptr;
     bool m_enterPressed = false; // the search box received an Enter press
+
+    // Full-text mode: the index (opened, or built in the background the first
+    // time), the query and what it found.
+    std::shared_ptr<archive::FullTextIndex> m_fullText;
+    QFutureWatcher<gfx::Result<std::shared_ptr<archive::FullTextIndex>>>* m_opening = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_stopBuilding;
+    QString m_fullTextQuery;
+    std::vector<archive::FullTextHit> m_hits;
 };
 
 extern TForm2* Form2;

@@ -23,6 +23,9 @@ inline constexpr int32_t MaxButtons = 1000;
 // A game's description text is shown in a small box: a few kilobytes.
 inline constexpr uint64_t DescriptionBytes = 1 * MiB;
 
+// An article page, read whole to index its text: pages are tens of kilobytes.
+inline constexpr uint64_t PageFileBytes = 16 * MiB;
+
 // A picture file on the disc (compressed): a screen picture is some 100 KB.
 inline constexpr uint64_t PictureFileBytes = 64 * MiB;
 

@@ -44,7 +44,9 @@ public:
     T& value() { return std::get<0>(m_v); }
     const T& value() const { return std::get<0>(m_v); }
     T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
     T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
     const std::string& error() const { return std::get<1>(m_v).message; }
     ErrorKind errorKind() const { return std::get<1>(m_v).kind; }
     const Error& failureDetails() const { return std::get<1>(m_v); }

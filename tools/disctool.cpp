@@ -2,6 +2,7 @@
 
 #include "BrfCommand.h"
 #include "CheckCommand.h"
+#include "FullTextCommand.h"
 #include "RenderCommand.h"
 #include "ZntCommand.h"
 #include "platform/DiscPath.h"
@@ -20,7 +21,9 @@ void usage(FILE* out)
                "       disctool render --new NEW [--old OLD] --sheet OUT.png --progress P [--step S]\n"
                "       disctool brf FILE\n"
                "       disctool znt FILE [--search QUERY | --find TITLE]\n"
-               "       disctool check DISC [--json]\n",
+               "       disctool check DISC [--json]\n"
+               "       disctool index DISC [--out DIR]\n"
+               "       disctool search DISC QUERY [--limit N]\n",
                out);
 }
 
@@ -44,6 +47,10 @@ int main(int argc, char** argv)
         return zntCommand(args);
     if (command == "check")
         return checkCommand(args);
+    if (command == "index")
+        return indexCommand(args);
+    if (command == "search")
+        return searchCommand(args);
     std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
     usage(stderr);
     return 2;

@@ -7,7 +7,9 @@
 #include "platform/Gbk.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -129,6 +131,57 @@ private slots:
         QVERIFY(!s->BULabel7->ColorChange);
         QVERIFY(s->BULabel3->ColorChange);
         QCOMPARE(s->horizontalExtent() > 100, true);
+    }
+
+    // Beside GO, the full-text search: all five years, "year · title" rows
+    // best first, the text around the words as the row's hint, the page
+    // opened from a row; a year link leaves it. The index is built once, in
+    // the background, into the user's cache.
+    void fullTextSearchFindsArticlesOfAllYears()
+    {
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        TForm2* s = open();
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
+        s->FullText->setChecked(true);
+        s->Edit1->setText(QStringLiteral("Linux"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->count() > 1, 20000);
+        QSet<QString> years;
+        for (int i = 0; i < s->ListBox1->count(); ++i) {
+            const QString row = s->ListBox1->item(i)->text();
+            QVERIFY2(row.contains(QStringLiteral(" · ")) && row.contains(QStringLiteral("Linux")), qPrintable(row));
+            years.insert(row.left(4));
+            QVERIFY(s->ListBox1->item(i)->data(Qt::ToolTipRole).toString().contains(QStringLiteral("【Linux】")));
+        }
+        QVERIFY(years.size() > 1);
+        QVERIFY(m_boxes->shown.empty());
+        // The chosen row's own page opens.
+        const int row = s->ListBox1->count() - 1;
+        const QString rowYear = s->ListBox1->item(row)->text().left(4);
+        bool opened = false;
+        const auto connection = QObject::connect(s->WB, &QWebEngineView::loadFinished, s, [&](bool ok) {
+            opened = ok && s->WB->url().toString().contains(QStringLiteral("/DATA/") + rowYear + '/');
+        });
+        s->ListBox1->setCurrentRow(row);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 15000);
+        QObject::disconnect(connection);
+        QVERIFY(QDir(cache.path() + "/discfront").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
+
+        // A year link leaves full-text mode for that year's list.
+        s->BULabel3Click(s->BULabel3);
+        QVERIFY(!s->FullText->isChecked());
+        QCOMPARE(s->ListBox1->count(), int(s->index().lines().size()));
+
+        // A second screen finds the index made: the answer comes at once.
+        m_screen.reset();
+        s = open();
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
+        s->FullText->setChecked(true);
+        s->Edit1->setText(QStringLiteral("Linux"));
+        s->BULabel1Click(s->BULabel1);
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->count() > 1, 2000);
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void yearsTitlesAndMarks()

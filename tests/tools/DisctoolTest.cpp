@@ -135,6 +135,32 @@ private slots:
         QCOMPARE(disctool({ "check", m_dir.filePath("none") }).code, 2);
     }
 
+    void indexAndSearchPrintWhatTheBrowserFinds()
+    {
+        QTemporaryDir disc, cache;
+        QVERIFY(QProcess::execute("cp", { "-r", QStringLiteral(DEMO_DISC_DIR) + "/.", disc.path() }) == 0);
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        Run built = disctool({ "index", disc.path() });
+        QCOMPARE(built.code, 0);
+        QVERIFY2(built.out.startsWith("indexed 168 pages (0 listed but missing"), built.out.constData());
+        QVERIFY(QFile::exists(disc.filePath("DATA/fulltext/stamp")));
+        Run r = disctool({ "search", disc.path(), QStringLiteral("打印机"), "--limit", "2" });
+        QCOMPARE(r.code, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QVERIFY(o["total"].toInt() >= 2);
+        const QJsonArray results = o["results"].toArray();
+        QCOMPARE(results.size(), 2);
+        const QJsonObject first = results[0].toObject();
+        QVERIFY(first["year"].toInt() >= 1998 && first["year"].toInt() <= 2002);
+        QVERIFY(QFile::exists(disc.filePath(first["page"].toString())));
+        QVERIFY(first["title"].toString().contains(QStringLiteral("打印机")));
+        QVERIFY(first["snippet"].toString().contains(QStringLiteral("【打印机】")));
+        // The shipped index was used: nothing was built in the cache.
+        QVERIFY(QDir(cache.path()).isEmpty());
+        QCOMPARE(disctool({ "search", disc.path(), "x", "--limit", "0" }).code, 2);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     void checkNamesEachPlantedFault_data()
     {
         QTest::addColumn<int>("fault");

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "gfx/Result.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archive {
+
+// A full-text index of every page the five years' index files list: each
+// page's visible text and its title (weighted higher), Chinese indexed as
+// single characters and pairs (Xapian's CJK n-grams), so any word of the
+// text can be found without a dictionary.
+
+inline constexpr int FirstYear = 1998, LastYear = 2002;
+
+struct IndexStats {
+    size_t indexed = 0;
+    size_t skipped = 0; // pages listed but missing or unreadable
+};
+
+// Reports the pages done so far out of all pages listed; returning false
+// stops the build (the index is then left unfinished and unusable).
+using BuildProgress = std::function<bool(size_t done, size_t total)>;
+
+// Builds the index of the disc at `discRoot` into the folder `indexDir`,
+// replacing what is there. The folder holds a Xapian database and a stamp
+// naming the disc it was made from.
+gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
+                                           const BuildProgress& progress = {});
+
+// What identifies a disc's archive: a hash of its five index files' bytes.
+// An index made from other index files is outdated.
+std::string archiveId(const std::string& discRoot);
+
+struct FullTextHit {
+    int year = 0;
+    std::string page;    // relative to the disc, "DATA/2001/htm/2001rj004.htm" as found there
+    std::string title;   // UTF-8
+    std::string snippet; // UTF-8, the query's words marked with 【 】
+};
+
+struct FullTextResult {
+    size_t total = 0; // matches in all (an estimate past the first ones)
+    std::vector<FullTextHit> hits;
+};
+
+class FullTextIndex {
+public:
+    // Opens an index made by buildFullTextIndex for the disc whose archive
+    // id is `expectedId` (empty: any). A missing, damaged, unfinished or
+    // outdated index is refused.
+    static gfx::Result<std::shared_ptr<FullTextIndex>> open(const std::string& indexDir, const std::string& expectedId = {});
+
+    // The best `limit` matches for a query of words (Chinese or not), best
+    // first. The query's words must all occur (in any order).
+    FullTextResult search(std::string_view query, size_t limit) const;
+
+    ~FullTextIndex();
+
+private:
+    FullTextIndex();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Where a disc's index may be: shipped on the disc (DATA/fulltext), or made
+// by discfront in the user's cache ($XDG_CACHE_HOME/discfront/<archive id>).
+std::string shippedIndexDir(const std::string& discRoot);
+std::string cachedIndexDir(const std::string& discRoot);
+
+// The disc's index: the one shipped on the disc if it is sound and made for
+// this archive, else the one in the cache if so, else (when `build` is set)
+// one built into the cache now, reporting progress.
+gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
+                                                              const BuildProgress& progress = {});
+
+} // namespace archive

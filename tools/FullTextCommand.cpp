@@ -1,0 +1,111 @@
+#include "FullTextCommand.h"
+
+#include "Json.h"
+#include "archive/FullText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// A progress bar on a terminal; nothing when the output goes elsewhere.
+archive::BuildProgress terminalProgress()
+{
+    if (!::isatty(STDERR_FILENO))
+        return {};
+    return [](size_t done, size_t total) {
+        if (done % 100 != 0 && done != total)
+            return true;
+        const int width = 30, filled = total ? int(width * done / total) : width;
+        std::fprintf(stderr, "\rindexing pages [%s%s] %zu/%zu", QByteArray(filled, '#').constData(),
+                     QByteArray(width - filled, '.').constData(), done, total);
+        if (done == total)
+            std::fputs("\r\033[K", stderr);
+        return true;
+    };
+}
+
+std::string bytes(const QString& path) { return QFile::encodeName(QDir(path).absolutePath()).toStdString(); }
+
+} // namespace
+
+int indexCommand(const QStringList& args)
+{
+    QStringList rest = args;
+    QString out;
+    if (const qsizetype at = rest.indexOf(QStringLiteral("--out")); at >= 0) {
+        if (at + 1 >= rest.size()) {
+            std::fprintf(stderr, "usage: disctool index DISC [--out DIR]\n");
+            return 2;
+        }
+        out = rest.takeAt(at + 1);
+        rest.removeAt(at);
+    }
+    if (rest.size() != 1) {
+        std::fprintf(stderr, "usage: disctool index DISC [--out DIR]\n");
+        return 2;
+    }
+    if (!QFileInfo(rest.front()).isDir()) {
+        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
+        return 2;
+    }
+    const std::string disc = bytes(rest.front());
+    const std::string dir = out.isEmpty() ? archive::shippedIndexDir(disc) : bytes(out);
+    QElapsedTimer clock;
+    clock.start();
+    const auto stats = archive::buildFullTextIndex(disc, dir, terminalProgress());
+    if (!stats) {
+        std::fprintf(stderr, "disctool: %s\n", stats.error().c_str());
+        return 1;
+    }
+    std::printf("indexed %zu pages (%zu listed but missing or unreadable) in %.1f s into %s\n", stats->indexed,
+                stats->skipped, clock.elapsed() / 1000.0, dir.c_str());
+    return 0;
+}
+
+int searchCommand(const QStringList& args)
+{
+    QStringList rest = args;
+    int limit = 20;
+    if (const qsizetype at = rest.indexOf(QStringLiteral("--limit")); at >= 0) {
+        bool ok = false;
+        limit = at + 1 < rest.size() ? rest.at(at + 1).toInt(&ok) : 0;
+        if (!ok || limit < 1) {
+            std::fprintf(stderr, "disctool: --limit takes a number of 1 or more\n");
+            return 2;
+        }
+        rest.remove(at, 2);
+    }
+    if (rest.size() != 2) {
+        std::fprintf(stderr, "usage: disctool search DISC QUERY [--limit N]\n");
+        return 2;
+    }
+    if (!QFileInfo(rest.front()).isDir()) {
+        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
+        return 2;
+    }
+    const auto index = archive::openFullTextIndex(bytes(rest.front()), true, terminalProgress());
+    if (!index) {
+        std::fprintf(stderr, "disctool: %s\n", index.error().c_str());
+        return 1;
+    }
+    const archive::FullTextResult found = (*index)->search(rest.at(1).toStdString(), size_t(limit));
+    QString json = QStringLiteral("{\"total\": %1, \"results\": [").arg(found.total);
+    for (size_t i = 0; i < found.hits.size(); ++i) {
+        const archive::FullTextHit& hit = found.hits[i];
+        json += QStringLiteral("%1{\"year\": %2, \"page\": %3, \"title\": %4, \"snippet\": %5}")
+                    .arg(i ? QStringLiteral(", ") : QString())
+                    .arg(hit.year)
+                    .arg(jsonString(QFile::decodeName(QByteArray::fromStdString(hit.page))),
+                         jsonString(QString::fromStdString(hit.title)), jsonString(QString::fromStdString(hit.snippet)));
+    }
+    json += QStringLiteral("]}\n");
+    const QByteArray utf8 = json.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    return 0;
+}
