@@ -391,6 +391,11 @@ void TForm2::ListBox1MouseMove(const QPoint& pos)
 {
     QListWidgetItem* item = ListBox1->itemAt(pos);
     // A full-text row's hint is the text around what was found.
+    if (item && FullText->isChecked() && item->data(Qt::ToolTipRole).toString().isEmpty() && m_fullText) {
+        const int row = ListBox1->row(item);
+        if (size_t(row) < m_hits.size())
+            item->setData(Qt::ToolTipRole, QString::fromStdString(m_fullText->snippetOf(m_fullTextQuery.toStdString(), m_hits[size_t(row)])));
+    }
     if (item)
         m_listHint = item->data(Qt::ToolTipRole).toString().isEmpty() ? item->text() : item->data(Qt::ToolTipRole).toString();
     // The hint follows the row under the pointer, as if shown again every 100 ms.
@@ -475,8 +480,9 @@ void TForm2::fullTextSearch()
 
 void TForm2::showFullTextHits()
 {
-    // The best 200 of all years, best first.
-    m_hits = m_fullText->search(m_fullTextQuery.toStdString(), 200).hits;
+    // The best 200 of all years, best first; the hints of the rows in view
+    // now, the others' when the pointer reaches them.
+    m_hits = m_fullText->search(m_fullTextQuery.toStdString(), 200, 32).hits;
     QStringList rows, hints;
     for (const archive::FullTextHit& hit : m_hits) {
         rows << QStringLiteral("%1 · %2").arg(hit.year).arg(QString::fromStdString(hit.title));

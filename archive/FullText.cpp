@@ -31,6 +31,8 @@ constexpr size_t SnippetTextBytes = 6000;
 // How much more a word of the title counts than one of the text.
 constexpr Xapian::termcount TitleWeight = 5;
 
+} // namespace
+
 // Code page 936 bytes as UTF-8; bytes that are not GBK are dropped.
 std::string gbkToUtf8(std::string_view bytes)
 {
@@ -61,12 +63,23 @@ std::string gbkToUtf8(std::string_view bytes)
     return out;
 }
 
+htmlDocPtr parsePage(std::string_view bytes)
+{
+    // Decoded here rather than by the parser, which stops at the first byte
+    // that is not GBK and loses the rest of the page.
+    const std::string utf8 = gbkToUtf8(bytes);
+    return htmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                          HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                              | HTML_PARSE_IGNORE_ENC);
+}
+
+namespace {
+
 // The visible text of a page: every text node outside scripts, styles and
 // the head, words kept apart where elements part them.
 std::string visibleText(const std::string& html)
 {
-    htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "GBK",
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlDocPtr doc = parsePage(html);
     if (!doc)
         return {};
     std::string text;
@@ -263,17 +276,37 @@ gfx::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::strin
     return index;
 }
 
-FullTextResult FullTextIndex::search(std::string_view query, size_t limit) const
+namespace {
+
+Xapian::Query parseQuery(const Xapian::Database& db, const Xapian::Stem& stem, std::string_view query)
+{
+    Xapian::QueryParser parser;
+    parser.set_database(db);
+    parser.set_stemmer(stem);
+    parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
+    parser.set_default_op(Xapian::Query::OP_AND);
+    return parser.parse_query(std::string(query), Xapian::QueryParser::FLAG_DEFAULT | Xapian::QueryParser::FLAG_CJK_NGRAM);
+}
+
+std::string snippetIn(const Xapian::MSet& matches, const Xapian::Document& doc, const Xapian::Stem& stem)
+{
+    std::string snippet = matches.snippet(doc.get_value(SnippetSlot), 160, stem,
+                                          Xapian::MSet::SNIPPET_BACKGROUND_MODEL | Xapian::MSet::SNIPPET_EXHAUSTIVE
+                                              | Xapian::MSet::SNIPPET_CJK_NGRAM,
+                                          "【", "】", "…");
+    // Neighbouring marked characters are one marked word.
+    for (size_t at; (at = snippet.find("】【")) != std::string::npos;)
+        snippet.erase(at, std::string_view("】【").size());
+    return snippet;
+}
+
+} // namespace
+
+FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_t snippets) const
 {
     FullTextResult result;
     try {
-        Xapian::QueryParser parser;
-        parser.set_database(d->db);
-        parser.set_stemmer(d->stem);
-        parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
-        parser.set_default_op(Xapian::Query::OP_AND);
-        const Xapian::Query parsed = parser.parse_query(std::string(query),
-                                                        Xapian::QueryParser::FLAG_DEFAULT | Xapian::QueryParser::FLAG_CJK_NGRAM);
+        const Xapian::Query parsed = parseQuery(d->db, d->stem, query);
         if (parsed.empty())
             return result;
         Xapian::Enquire enquire(d->db);
@@ -289,13 +322,9 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit) const
             std::getline(data, hit.page);
             std::getline(data, hit.title);
             hit.year = std::atoi(year.c_str());
-            hit.snippet = matches.snippet(doc.get_value(SnippetSlot), 160, d->stem,
-                                          Xapian::MSet::SNIPPET_BACKGROUND_MODEL | Xapian::MSet::SNIPPET_EXHAUSTIVE
-                                              | Xapian::MSet::SNIPPET_CJK_NGRAM,
-                                          "【", "】", "…");
-            // Neighbouring marked characters are one marked word.
-            for (size_t at; (at = hit.snippet.find("】【")) != std::string::npos;)
-                hit.snippet.erase(at, std::string_view("】【").size());
+            hit.document = *it;
+            if (result.hits.size() < snippets)
+                hit.snippet = snippetIn(matches, doc, d->stem);
             result.hits.push_back(std::move(hit));
         }
     } catch (const Xapian::Error&) {
@@ -304,6 +333,17 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit) const
         result = {};
     }
     return result;
+}
+
+std::string FullTextIndex::snippetOf(std::string_view query, const FullTextHit& hit) const
+{
+    try {
+        Xapian::Enquire enquire(d->db);
+        enquire.set_query(parseQuery(d->db, d->stem, query));
+        return snippetIn(enquire.get_mset(0, 1), d->db.get_document(hit.document), d->stem);
+    } catch (const Xapian::Error&) {
+        return {};
+    }
 }
 
 std::string shippedIndexDir(const std::string& discRoot)

@@ -3,11 +3,14 @@
 #include "gfx/Result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct _xmlDoc; // libxml2's document
 
 namespace archive {
 
@@ -17,6 +20,13 @@ namespace archive {
 // text can be found without a dictionary.
 
 inline constexpr int FirstYear = 1998, LastYear = 2002;
+
+// Code page 936 bytes as UTF-8; bytes that are not GBK are dropped.
+std::string gbkToUtf8(std::string_view bytes);
+
+// A page of the disc (code page 936, whatever it declares) parsed by
+// libxml2's HTML parser; free it with xmlFreeDoc. Null if nothing parses.
+::_xmlDoc* parsePage(std::string_view bytes);
 
 struct IndexStats {
     size_t indexed = 0;
@@ -42,6 +52,7 @@ struct FullTextHit {
     std::string page;    // relative to the disc, "DATA/2001/htm/2001rj004.htm" as found there
     std::string title;   // UTF-8
     std::string snippet; // UTF-8, the query's words marked with 【 】
+    unsigned document = 0; // the index's own number for the page
 };
 
 struct FullTextResult {
@@ -57,8 +68,11 @@ public:
     static gfx::Result<std::shared_ptr<FullTextIndex>> open(const std::string& indexDir, const std::string& expectedId = {});
 
     // The best `limit` matches for a query of words (Chinese or not), best
-    // first. The query's words must all occur (in any order).
-    FullTextResult search(std::string_view query, size_t limit) const;
+    // first. The query's words must all occur (in any order). Snippets cost
+    // most of a query: they are made for the first `snippets` hits only, and
+    // snippetOf() makes the others when they are wanted.
+    FullTextResult search(std::string_view query, size_t limit, size_t snippets = SIZE_MAX) const;
+    std::string snippetOf(std::string_view query, const FullTextHit& hit) const;
 
     ~FullTextIndex();
 

@@ -2,6 +2,7 @@
 
 #include "Json.h"
 #include "archive/ArchiveIndex.h"
+#include "archive/FullText.h"
 #include "gfx/Limits.h"
 #include "gfx/Text936.h"
 #include "gfx/WholeFile.h"
@@ -335,8 +336,7 @@ private:
             error(QDir(m_root).relativeFilePath(page), 0, QString::fromStdString(bytes.error()));
             return;
         }
-        htmlDocPtr doc = htmlReadMemory(bytes->data(), int(bytes->size()), nullptr, "GBK",
-                                        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlDocPtr doc = archive::parsePage(*bytes);
         if (!doc)
             return;
         const QString folder = QFileInfo(page).absolutePath();
