@@ -185,8 +185,9 @@ TForm2::TForm2(QWidget* parent)
     FullText->setFont(songFont(12));
     FullText->setToolTip(QStringLiteral("在五年全部文章的正文中查找"));
     {
+        // Dark as GO beside it, so it reads on the light bar of the picture.
         QPalette p = FullText->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
         FullText->setPalette(p);
     }
     connect(FullText, &QCheckBox::toggled, this, [this](bool on) {
