@@ -1,6 +1,7 @@
 // The archive browser with a year of 20,000 entries: loading the year and
 // filling the list, and one search.
 
+#include "ScreenBench.h"
 #include "app/AppFolder.h"
 #include "app/TForm2.h"
 #include "platform/Gbk.h"
@@ -20,11 +21,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    platform::MessageBoxes::install(std::make_unique<platform::UnattendedMessageBoxes>());
+    ScreenBenchApplication app(argc, argv);
     QTemporaryDir disc;
     QDir().mkpath(disc.filePath("DATA/2002/htm"));
     QFile index(disc.filePath("DATA/2002/2002.znt"));

@@ -3,6 +3,7 @@
 // for: building the index (on one core, as a first search would in the
 // background), one query, and the browser's rows after Enter.
 
+#include "ScreenBench.h"
 #include "app/AppFolder.h"
 #include "app/TForm2.h"
 #include "archive/FullText.h"
@@ -75,11 +76,7 @@ void makeArchive(const QString& root)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    platform::MessageBoxes::install(std::make_unique<platform::UnattendedMessageBoxes>());
+    ScreenBenchApplication app(argc, argv);
     QTemporaryDir disc, cache;
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     makeArchive(disc.path());
