@@ -10,6 +10,9 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebEngineScript>
 #include <QCheckBox>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -351,6 +354,47 @@ void TForm2::BULabel5Click(QObject*) { yearClicked(2); }
 void TForm2::BULabel6Click(QObject*) { yearClicked(3); }
 void TForm2::BULabel7Click(QObject*) { yearClicked(4); }
 
+// A script that marks each occurrence of the words in the page's text (not
+// in its markup) and brings the first into view.
+QString markWordsScript(const QStringList& words)
+{
+    QJsonArray list;
+    for (const QString& w : words)
+        list.append(w);
+    return QStringLiteral(R"((function (words) {
+  if (!document.body || !words.length) return;
+  const esc = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const pattern = new RegExp(words.map(esc).join('|'), 'gi');
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  for (let n; (n = walker.nextNode());)
+    if (n.parentNode && !/^(script|style|mark)$/i.test(n.parentNode.nodeName)) nodes.push(n);
+  let first = null;
+  for (const node of nodes) {
+    const text = node.nodeValue;
+    pattern.lastIndex = 0;
+    if (!pattern.test(text)) continue;
+    pattern.lastIndex = 0;
+    const parts = document.createDocumentFragment();
+    let at = 0;
+    for (let m; (m = pattern.exec(text));) {
+      if (m.index > at) parts.appendChild(document.createTextNode(text.slice(at, m.index)));
+      const mark = document.createElement('mark');
+      mark.className = 'discfront-found';
+      mark.style.background = '#edbf45';
+      mark.textContent = m[0];
+      parts.appendChild(mark);
+      first = first || mark;
+      at = m.index + m[0].length;
+    }
+    if (at < text.length) parts.appendChild(document.createTextNode(text.slice(at)));
+    node.parentNode.replaceChild(parts, node);
+  }
+  if (first) first.scrollIntoView({block: 'center'});
+})(%1);)")
+        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
 void TForm2::ListBox1Click()
 {
     const int row = ListBox1->currentRow();
@@ -359,13 +403,14 @@ void TForm2::ListBox1Click()
     if (FullText->isChecked()) {
         if (size_t(row) >= m_hits.size())
             return;
-        // The page opens with the query's first word found and marked.
-        const QString word = m_fullTextQuery.split(' ', Qt::SkipEmptyParts).value(0);
+        // The page opens with every word of the query marked, scrolled to
+        // the first one.
+        const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
         auto* page = WB->page();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(page, &QWebEnginePage::loadFinished, this, [page, word, connection](bool) {
+        *connection = connect(page, &QWebEnginePage::loadFinished, this, [page, words, connection](bool) {
             disconnect(*connection);
-            page->findText(word);
+            page->runJavaScript(markWordsScript(words), QWebEngineScript::ApplicationWorld);
         });
         WB->load(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(
             QFile::encodeName(m_appFolder).toStdString() + m_hits[size_t(row)].page))));

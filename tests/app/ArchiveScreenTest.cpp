@@ -166,6 +166,13 @@ private slots:
         s->ListBox1->setCurrentRow(row);
         QTRY_VERIFY_WITH_TIMEOUT(opened, 15000);
         QObject::disconnect(connection);
+        // The query's words are marked in the page.
+        int marks = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (s->WB->page()->runJavaScript(QStringLiteral("document.querySelectorAll('mark.discfront-found').length"),
+                                          [&](const QVariant& v) { marks = v.toInt(); }),
+             marks > 0),
+            5000);
         QVERIFY(QDir(cache.path() + "/discfront").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
 
         // A year link leaves full-text mode for that year's list.
