@@ -1,6 +1,6 @@
 // Cost of composing one transition frame, per style, against the least any
 // frame can cost (two whole-frame copies) and against the same frame drawn
-// with QPainter.
+// with QPainter on 32-bit images.
 
 #include "platform/QtAdapters.h"
 #include "transition/UpdateFrame.h"
@@ -81,42 +81,45 @@ void floorCopy(benchmark::State& state, Size s)
     }
 }
 
-// The same frames drawn the way a Qt program would.
+// The same frames drawn the way a Qt program would: on 32-bit pictures and
+// screen (QPainter's fast path), everything it needs made once, outside the
+// timed loop, so the loop only draws.
 void peer(benchmark::State& state, int style, Size s)
 {
     const int W = s.w, H = s.h;
     Pictures& p = pictures(s);
-    QImage old = platform::toQImage(p.old).copy();
-    QImage pic = platform::toQImage(p.picture).copy();
-    QImage screen(W, H, QImage::Format_BGR888);
+    const QImage old = platform::toQImage(p.old).convertToFormat(QImage::Format_RGB32);
+    const QImage pic = platform::toQImage(p.picture).convertToFormat(QImage::Format_RGB32);
+    const QImage mirrored = pic.mirrored(true, false);
+    QImage screen(W, H, QImage::Format_RGB32);
     const int PW = W * Progress / 100, PH = H * Progress / 100;
+    QRegion bars;
+    for (int x = 0; x < W + 5; x += 10)
+        bars += QRect(x, H - std::min(2 * PH, H), 5, std::min(2 * PH, H));
+    QPainterPath triangle;
+    triangle.addPolygon(QPolygonF({ QPointF(0, 0), QPointF(2 * PW, 0), QPointF(0, 2 * PH) }));
     for (auto _ : state) {
         QPainter g(&screen);
         g.drawImage(0, 0, old);
         switch (style) {
-        case 74: {
-            QRegion r;
-            for (int x = 0; x < W + 5; x += 10)
-                r += QRect(x, H - std::min(2 * PH, H), 5, std::min(2 * PH, H));
-            g.setClipRegion(r);
+        case 1: // the new picture stretched across the part revealed so far
+            g.drawImage(QRect(0, 0, PW, H), pic);
+            break;
+        case 74:
+            g.setClipRegion(bars);
             g.drawImage(0, 0, pic);
             break;
-        }
-        case 110: {
-            QPainterPath path;
-            path.addPolygon(QPolygonF({ QPointF(0, 0), QPointF(2 * PW, 0), QPointF(0, 2 * PH) }));
-            g.setClipPath(path);
+        case 110:
+            g.setClipPath(triangle);
             g.drawImage(0, 0, pic);
             break;
-        }
         case 51:
             g.drawImage(QRect(PW - W, PH - H, 3 * W - 2 * PW, 3 * H - 2 * PH),
                         pic, QRect((W - PW) / 2, (H - PH) / 2, PW, PH));
             break;
         case 14:
             g.drawImage(QRect(0, 0, PW, H), pic, QRect(0, 0, PW, H));
-            g.drawImage(QRect(PW, 0, W / 10, H), pic.mirrored(true, false),
-                        QRect(W - PW - W / 5, 0, W / 10, H));
+            g.drawImage(QRect(PW, 0, W / 10, H), mirrored, QRect(W - PW - W / 5, 0, W / 10, H));
             break;
         case 118:
             g.setOpacity(Progress / 100.0);
@@ -134,7 +137,7 @@ void peer(benchmark::State& state, int style, Size s)
     }
 }
 
-constexpr int PeerStyles[] = { 74, 110, 51, 14, 118, 119 };
+constexpr int PeerStyles[] = { 1, 74, 110, 51, 14, 118, 119 };
 
 struct Collect : benchmark::ConsoleReporter {
     std::map<std::string, double> medianNs;

@@ -28,18 +28,26 @@ int main(int argc, char** argv)
             b.setPixel(x, y, { 200, uint8_t(x ^ y), uint8_t(y) });
         }
 
+    // No frame handler is set: they would turn off the drawing path being
+    // measured. Progress reports stamp the frames; the gaps between them are
+    // what the eye sees.
     QElapsedTimer clock;
-    qint64 frameStart = 0;
-    std::vector<double> frameMs;
+    qint64 lastFrame = -1;
+    std::vector<double> gapMs;
     std::vector<double> runs;
-    view->OnBeforeNewFrame = [&](QObject*, const gfx::Bitmap&, gfx::Bitmap&) { frameStart = clock.nsecsElapsed(); };
-    view->OnProgress = [&](QObject*) { frameMs.push_back((clock.nsecsElapsed() - frameStart) / 1e6); };
+    view->OnProgress = [&](QObject*) {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastFrame >= 0)
+            gapMs.push_back((now - lastFrame) / 1e6);
+        lastFrame = now;
+    };
     int run = 0;
     qint64 started = 0;
     std::function<void()> next = [&] {
         view->Picture()->setGraphic(run % 2 ? a : b);
         view->setStyle(static_cast<uint8_t>(run % 2 ? 51 : 74));
         started = clock.nsecsElapsed();
+        lastFrame = -1;
         view->Execute();
     };
     view->OnComplete = [&](QObject*) {
@@ -53,12 +61,12 @@ int main(int argc, char** argv)
     QTimer::singleShot(300, next);
     app.exec();
 
-    std::sort(frameMs.begin(), frameMs.end());
-    std::printf("transitions of 25 frames at Delay 40 (Execute to OnComplete):");
+    std::sort(gapMs.begin(), gapMs.end());
+    std::printf("transitions of 25 frames at Delay 40 (Execute to OnComplete, ideally 1000):");
     for (double r : runs)
         std::printf(" %.0f", r);
     std::printf(" ms\n");
-    std::printf("compose + paint per frame at 800x600: median %.2f ms, 90th percentile %.2f ms, max %.2f ms (%zu frames)\n",
-                frameMs[frameMs.size() / 2], frameMs[frameMs.size() * 9 / 10], frameMs.back(), frameMs.size());
+    std::printf("gaps between frames at 800x600 (ideally 40): median %.1f ms, 90th percentile %.1f ms, max %.1f ms (%zu gaps)\n",
+                gapMs[gapMs.size() / 2], gapMs[gapMs.size() * 9 / 10], gapMs.back(), gapMs.size());
     return 0;
 }
