@@ -412,8 +412,9 @@ void TForm2::ListBox1Click()
             disconnect(*connection);
             page->runJavaScript(markWordsScript(words), QWebEngineScript::ApplicationWorld);
         });
-        WB->load(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(
-            QFile::encodeName(m_appFolder).toStdString() + m_hits[size_t(row)].page))));
+        // Found without regard to case: a shipped index may name the pages
+        // as the disc maker's copy had them.
+        WB->load(QUrl::fromLocalFile(discFile(m_appFolder, QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page)))));
         return;
     }
     const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();
