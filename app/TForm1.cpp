@@ -185,7 +185,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     // Alt+F4) does what EXIT does: the exit screen, whose click ends the program.
     if (!m_ending) {
         event->ignore();
-        if (!QApplication::activeModalWidget())
+        if (!shownScreen())
             VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
         return;
     }

@@ -4,6 +4,7 @@
 #include "ScreenKeys.h"
 #include "transition/TTransitionView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,6 +25,14 @@ void centreOnScreen(QWidget* window)
     const QRect area = screen->geometry();
     window->move(area.left() + (area.width() - window->width()) / 2,
                  area.top() + (area.height() - window->height()) / 2);
+}
+
+TScreen* shownScreen()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* screen = qobject_cast<TScreen*>(w); screen && screen->isVisible())
+            return screen;
+    return nullptr;
 }
 
 void TScreen::setClientSize(int width, int height)

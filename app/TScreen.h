@@ -8,6 +8,10 @@ class TTransitionView;
 // screen of its own size.
 void centreOnScreen(QWidget* window);
 
+// The secondary screen now shown over the main menu, if any. (Not Qt's
+// active modal widget, which a web view that has shown a page leaves empty.)
+class TScreen* shownScreen();
+
 // A secondary screen: a borderless 800 x 600 window, centred, shown modally
 // by the main menu and destroyed when it closes. FormShow runs at its first
 // show.

@@ -4,6 +4,7 @@
 #include "DiscApplication.h"
 #include "Gallery.h"
 #include "TForm1.h"
+#include "TScreen.h"
 #include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
@@ -308,7 +309,7 @@ int main(int argc, char** argv)
             // and first page once it is up.
             auto* poll = new QTimer(&form);
             QObject::connect(poll, &QTimer::timeout, &form, [poll, take] {
-                QPointer<QWidget> screen = QApplication::activeModalWidget();
+                QPointer<QWidget> screen = shownScreen();
                 if (!screen || !screen->isVisible())
                     return;
                 poll->stop();

@@ -168,12 +168,7 @@ public:
 private:
     void poll()
     {
-        // The screen the menu opened (found among the windows: once the web
-        // view has shown a page, Qt no longer names it as the modal one).
-        TScreen* screen = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* s = qobject_cast<TScreen*>(w); s && s->isVisible())
-                screen = s;
+        TScreen* screen = shownScreen();
         if (!screen || !screen->isVisible())
             return;
         // Let its transition finish, or give up waiting for it.

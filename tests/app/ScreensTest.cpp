@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QLineEdit>
+#include <QWebEngineView>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,38 @@ private slots:
             QVERIFY2(exitShown, way == 0 ? "Escape" : "close request");
             QVERIFY(form.isVisible()); // the exit screen was closed, not clicked
         }
+    }
+
+    // With a screen open over the main menu, a close request to the main
+    // window waits: no exit screen over the archive browser, even once its
+    // web view has shown a page.
+    void aCloseRequestWaitsWhileAScreenIsOpen()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool exitShown = true, browserStayed = false;
+        QTimer::singleShot(0, qApp, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(Form2 && !Form2->WB->url().isEmpty(), 10000);
+            QTest::qWait(500); // the page is shown
+            exitShown = false;
+            // Were the exit screen to open, it would be closed again, so a
+            // fault fails the test instead of holding it.
+            QTimer::singleShot(300, qApp, [&] {
+                if (Form3) {
+                    exitShown = true;
+                    Form3->close();
+                }
+            });
+            form.windowHandle()->close();
+            QTest::qWait(500);
+            browserStayed = Form2 && Form2->isVisible();
+            if (Form2)
+                Form2->close();
+        });
+        form.VSS1BtnClick(nullptr, "EBOOK", 'E');
+        QVERIFY(!exitShown);
+        QVERIFY(browserStayed);
     }
 
     void aPartnerScreenWithABadButtonMapReturnsToTheMainMenu()
