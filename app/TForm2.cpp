@@ -6,6 +6,7 @@
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "platform/DiscError.h"
+#include "platform/DiscLayout.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
 
@@ -236,11 +237,11 @@ TForm2::TForm2(QWidget* parent)
     BULabel7->OnClick = [this](QObject* s) { BULabel7Click(s); };
 
     m_years = {
-        { BULabel3, "DATA\\1998\\1998.znt", "DATA\\1998\\htm\\", "DATA\\1998\\htm\\1998rj001.htm" },
-        { BULabel4, "DATA\\1999\\1999.znt", "DATA\\1999\\htm\\", "DATA\\1999\\htm\\99rj001.htm" },
-        { BULabel5, "DATA\\2000\\2000.znt", "DATA\\2000\\htm\\", "DATA\\2000\\htm\\2000rj001.htm" },
-        { BULabel6, "DATA\\2001\\2001.znt", "DATA\\2001\\htm\\", "DATA\\2001\\htm\\rj001.htm" },
-        { BULabel7, "DATA\\2002\\2002.znt", "DATA\\2002\\htm\\", "DATA\\2002\\htm\\2002rj001.htm" },
+        { BULabel3, "DATA\\1998\\1998.znt", "DATA\\1998\\htm\\", disc::YearFirstPages[0] },
+        { BULabel4, "DATA\\1999\\1999.znt", "DATA\\1999\\htm\\", disc::YearFirstPages[1] },
+        { BULabel5, "DATA\\2000\\2000.znt", "DATA\\2000\\htm\\", disc::YearFirstPages[2] },
+        { BULabel6, "DATA\\2001\\2001.znt", "DATA\\2001\\htm\\", disc::YearFirstPages[3] },
+        { BULabel7, "DATA\\2002\\2002.znt", "DATA\\2002\\htm\\", disc::YearFirstPages[4] },
     };
     FormCreate();
 }
@@ -317,7 +318,7 @@ void TForm2::FormShow()
 void TForm2::TransView1Complete(QObject*)
 {
     setControlsVisible(true);
-    navigate(QStringLiteral("DATA\\2002\\htm\\2002rj001.htm"));
+    navigate(QString::fromLatin1(disc::YearFirstPages[4]));
     for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })
         l->ColorChange = true;
     BULabel7->setFontColor(Mark);

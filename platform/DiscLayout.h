@@ -33,6 +33,13 @@ inline constexpr Menu Menus[] = {
 inline constexpr const char* Music = "BGMUSIC\\BgMusic.mp3";
 inline constexpr int FirstYear = 1998, LastYear = 2002;
 
+// The page the archive browser opens when a year is chosen (2002's also
+// when the browser opens); 2001's does not follow the others' pattern.
+inline constexpr const char* YearFirstPages[] = {
+    "DATA\\1998\\htm\\1998rj001.htm", "DATA\\1999\\htm\\99rj001.htm", "DATA\\2000\\htm\\2000rj001.htm",
+    "DATA\\2001\\htm\\rj001.htm",     "DATA\\2002\\htm\\2002rj001.htm",
+};
+
 // The games screen's games: each has a description (.txt), a picture (.jpg)
 // and a program (.exe) under this name.
 inline constexpr const char* Games[] = {

@@ -87,6 +87,9 @@ public:
             checkYear(year);
         checkPages();
         checkGames();
+        for (const char* page : disc::YearFirstPages)
+            if (!exists(page))
+                error(display(page), 0, QStringLiteral("missing: the archive browser opens it when its year is chosen"));
         for (const char* launched : disc::Launched)
             if (!exists(launched))
                 error(display(launched), 0, QStringLiteral("missing: the menu opens it"));

@@ -111,6 +111,14 @@ const Fault Faults[] = {
       "warning", "DATA/1999/htm/99rj002.htm", 0, "gone.htm" },
     { "music that is not MP3", [](const QString& d) { write(d + "/BGMUSIC/BgMusic.mp3", QByteArray(5000, 'x')); }, "error",
       "BGMUSIC/BgMusic.mp3", 0, "does not decode" },
+    { "a year's first page missing",
+      [](const QString& d) {
+          // Gone from the index too: only the year link still opens it.
+          QFile::remove(d + "/DATA/2001/htm/rj001.htm");
+          edit(d + "/DATA/2001/2001.znt", [](QByteArray b) { return b.mid(b.indexOf('\n') + 1); });
+      },
+      "error",
+      "DATA/2001/htm/rj001.htm", 0, "when its year is chosen" },
     { "a game without its picture", [](const QString& d) { QFile::remove(d + "/sgame/pp/ttpro.jpg"); }, "warning",
       "sgame/pp/ttpro.jpg", 0, "missing" },
     { "names differing only in case", [](const QString& d) { QFile::copy(d + "/BGPIC/main.jpg", d + "/BGPIC/MAIN.JPG"); },
