@@ -1,9 +1,13 @@
-// Every frame of the one-copy styles held to a deliberately simple model
-// written from the catalogue's table: each pixel of the frame is either the
-// old picture's, or the new picture's pixel that the style's rectangles map
-// it to. Nothing here is shared with the composer, so a faster composer that
-// slides a picture from the wrong side, or draws it at half height, fails.
+// Every style's frames held to a deliberately simple model written from the
+// catalogue's tables and the primitives' definitions: each pixel of a frame is
+// the old picture's, or the new picture's pixel that the style's rectangles
+// map it to, or the new picture's where its centre lies in the style's region,
+// or what the cross-fade and rotation formulas give. Nothing here is shared
+// with the composer, so a faster composer that slides a picture from the
+// wrong side, swaps two bar patterns or draws at half height fails.
 
+#include "support/RegionModel.h"
+#include "transition/Random.h"
 #include "transition/UpdateFrame.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +270,7 @@ gfx::Bitmap coded(int w, int h, int seed)
     return b;
 }
 
-gfx::Bitmap model(const OneCopy& row, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P)
+gfx::Bitmap oneCopyModel(const OneCopy& row, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P)
 {
     const int64_t W = picture.width(), H = picture.height();
     int64_t PW, PH;
@@ -306,7 +310,7 @@ TEST(StyleGuard, OneCopyStylesMatchTheCatalogueAtEveryStage)
                 ctx.step = 4;
                 ctx.progress = static_cast<uint8_t>(P);
                 transition::UpdateFrame(ctx);
-                const gfx::Bitmap expected = model(row, old, picture, P);
+                const gfx::Bitmap expected = oneCopyModel(row, old, picture, P);
                 int wrong = 0, firstX = -1, firstY = -1;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
@@ -365,4 +369,474 @@ TEST(StyleGuard, SeveralPieceStylesMatchTheCatalogueAtEveryStage)
                                     << " pixels, first at " << firstX << "," << firstY;
             }
     }
+}
+
+namespace {
+
+// Pixels the new picture shows through, for the region styles.
+using Inside = std::function<bool(int64_t x, int64_t y)>;
+
+bool inAny(const std::vector<Box>& boxes, int64_t x, int64_t y)
+{
+    for (const Box& b : boxes)
+        if (x >= b.l && x < b.r && y >= b.t && y < b.b)
+            return true;
+    return false;
+}
+
+// Straight bars, 5 pixels thick on a 10-pixel pitch, as the primitives define them.
+std::vector<Box> bars(int64_t A, int64_t B, int64_t W, int64_t H, int64_t J, int rowPattern, int columnPattern)
+{
+    std::vector<Box> out;
+    if (rowPattern) {
+        const bool second = A > W;
+        int64_t a = A;
+        for (int64_t y = second ? 5 : 0; y < H + 5; y += 10) {
+            if (second) {
+                out.push_back({ 0, y - 5, W, y });
+                if (rowPattern == 1 || rowPattern == 4)
+                    out.push_back({ 2 * W - A, y, W, y + 5 });
+                else if (rowPattern == 2 || rowPattern == 5)
+                    out.push_back({ 0, y, A - W, y + 5 });
+                continue;
+            }
+            if (a + J > W)
+                a = W;
+            if (rowPattern == 1 || rowPattern == 5)
+                out.push_back({ W - a, y, W, y + 5 });
+            else if (rowPattern == 2 || rowPattern == 4)
+                out.push_back({ 0, y, a, y + 5 });
+            else {
+                out.push_back({ W - a, y, W, y + 5 });
+                out.push_back({ 0, y + 5, a, y + 10 });
+            }
+        }
+    }
+    if (columnPattern) {
+        const bool second = B > H;
+        int64_t b = B;
+        for (int64_t x = second ? 5 : 0; x < W + 5; x += 10) {
+            if (second) {
+                out.push_back({ x - 5, 0, x, H });
+                if (columnPattern == 1 || columnPattern == 4)
+                    out.push_back({ x, 2 * H - B, x + 5, H });
+                else if (columnPattern == 2 || columnPattern == 5)
+                    out.push_back({ x, 0, x + 5, B - H });
+                continue;
+            }
+            if (b + J > H)
+                b = H;
+            if (columnPattern == 1 || columnPattern == 5)
+                out.push_back({ x, H - b, x + 5, H });
+            else if (columnPattern == 2 || columnPattern == 4)
+                out.push_back({ x, 0, x + 5, b });
+            else {
+                out.push_back({ x, H - b, x + 5, H });
+                out.push_back({ x + 5, 0, x + 10, b });
+            }
+        }
+    }
+    return out;
+}
+
+// The generator of the ragged bars, written out again from its definition.
+struct Generator {
+    uint32_t state;
+    int64_t next(int64_t n)
+    {
+        state = state * 134775813u + 1u;
+        return n <= 0 ? 0 : int64_t((uint64_t(state) * uint64_t(n)) >> 32);
+    }
+};
+
+std::vector<Box> jagged(Generator& g, int64_t A, int64_t B, int64_t W, int64_t H, int rowPattern, int columnPattern)
+{
+    std::vector<Box> out;
+    if (rowPattern) {
+        const int64_t Q = A < W ? W / 7 : 0;
+        for (int64_t y = 0; y < H; y += 5) {
+            const int64_t bottom = y + 5 + H % 5;
+            const int64_t r1 = g.next(Q), r2 = g.next(Q);
+            if (rowPattern == 1)
+                out.push_back({ W - A + r1 - r2, y, W, bottom });
+            else if (rowPattern == 2)
+                out.push_back({ 0, y, A + r1 - r2, bottom });
+            else {
+                const int64_t r3 = g.next(Q), r4 = g.next(Q);
+                if (rowPattern == 3) {
+                    out.push_back({ half(W - A + r1 - r2), y, half(W), bottom });
+                    out.push_back({ half(W), y, half(W + A + r3 - r4), bottom });
+                } else {
+                    out.push_back({ W - half(A + r1 - r2), y, W, bottom });
+                    out.push_back({ 0, y, half(A + r3 - r4), bottom });
+                }
+            }
+        }
+    }
+    if (columnPattern) {
+        const int64_t Q = B < H ? H / 7 : 0;
+        for (int64_t x = 0; x < W; x += 5) {
+            const int64_t right = x + 5 + W % 5;
+            const int64_t r1 = g.next(Q), r2 = g.next(Q);
+            if (columnPattern == 1)
+                out.push_back({ x, H - B + r1 - r2, right, H });
+            else if (columnPattern == 2)
+                out.push_back({ x, 0, right, B + r1 - r2 });
+            else {
+                const int64_t r3 = g.next(Q), r4 = g.next(Q);
+                if (columnPattern == 3) {
+                    out.push_back({ x, half(H - B + r1 - r2), right, half(H) });
+                    out.push_back({ x, half(H), right, half(H + B + r3 - r4) });
+                } else {
+                    out.push_back({ x, H - half(B + r1 - r2), right, H });
+                    out.push_back({ x, 0, right, half(B + r3 - r4) });
+                }
+            }
+        }
+    }
+    return out;
+}
+
+using Tri = std::vector<gfx::Point>;
+Tri tri(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3)
+{
+    return { { int32_t(x1), int32_t(y1) }, { int32_t(x2), int32_t(y2) }, { int32_t(x3), int32_t(y3) } };
+}
+bool inAnyTriangle(const std::vector<Tri>& tris, int64_t x, int64_t y)
+{
+    for (const Tri& t : tris)
+        if (model::insidePolygon(t, x + 0.5, y + 0.5))
+            return true;
+    return false;
+}
+
+// The region of a style at one stage, or nothing for the styles not modelled here.
+std::optional<Inside> regionOf(int style, int64_t W, int64_t H, int64_t PW, int64_t PH, int64_t J, Generator& g)
+{
+    auto boxes = [](std::vector<Box> b) -> Inside { return [b](int64_t x, int64_t y) { return inAny(b, x, y); }; };
+    auto tris = [](std::vector<Tri> t) -> Inside { return [t](int64_t x, int64_t y) { return inAnyTriangle(t, x, y); }; };
+    struct BarRow {
+        int style;
+        bool twice; // the extent is twice the progressed one
+        bool snap;
+        int rows, columns;
+        bool horizontal, vertical;
+    };
+    static const BarRow barRows[] = {
+        { 60, true, true, 1, 0, true, false },  { 61, true, true, 2, 0, true, false },  { 62, true, true, 4, 0, true, false },
+        { 63, true, true, 5, 0, true, false },  { 64, false, false, 3, 0, true, false }, { 71, true, true, 0, 1, false, true },
+        { 72, true, true, 0, 2, false, true },  { 73, true, true, 0, 4, false, true },  { 74, true, true, 0, 5, false, true },
+        { 75, false, false, 0, 3, false, true }, { 86, true, true, 1, 1, true, true },   { 87, true, true, 1, 2, true, true },
+        { 88, true, true, 2, 1, true, true },   { 89, true, true, 2, 2, true, true },   { 90, true, true, 4, 4, true, true },
+        { 91, true, true, 4, 5, true, true },   { 92, true, true, 5, 4, true, true },   { 93, true, true, 5, 5, true, true },
+        { 94, false, true, 1, 3, true, true },  { 95, false, true, 2, 3, true, true },  { 96, false, true, 3, 1, true, true },
+        { 97, false, true, 3, 2, true, true },  { 98, false, false, 3, 3, true, true },
+    };
+    for (const BarRow& r : barRows)
+        if (r.style == style) {
+            const int64_t k = r.twice ? 2 : 1;
+            return boxes(bars(r.horizontal ? k * PW : 0, r.vertical ? k * PH : 0, W, H, r.snap ? J : 0, r.rows, r.columns));
+        }
+    if (style == 99) {
+        const auto a = bars(2 * PW, 2 * PH, W, H, J, 1, 1), b = bars(2 * PW, 2 * PH, W, H, J, 2, 2);
+        return [a, b](int64_t x, int64_t y) { return inAny(a, x, y) && inAny(b, x, y); };
+    }
+    struct JaggedRow {
+        int style, rows, columns;
+    };
+    static const JaggedRow jaggedRows[] = {
+        { 65, 1, 0 }, { 66, 2, 0 }, { 67, 3, 0 }, { 68, 4, 0 }, { 76, 0, 1 }, { 77, 0, 2 }, { 78, 0, 3 }, { 79, 0, 4 },
+        { 100, 1, 1 }, { 101, 1, 2 }, { 102, 2, 1 }, { 103, 2, 2 }, { 104, 1, 3 }, { 105, 2, 3 }, { 106, 3, 1 },
+        { 107, 3, 2 }, { 108, 3, 3 }, { 109, 4, 4 },
+    };
+    for (const JaggedRow& r : jaggedRows)
+        if (r.style == style)
+            return boxes(jagged(g, r.rows ? PW : 0, r.columns ? PH : 0, W, H, r.rows, r.columns));
+    switch (style) {
+    case 110: return tris({ tri(0, 0, 2 * PW, 0, 0, 2 * PH) });
+    case 111: return tris({ tri(W, 0, W - 2 * PW, 0, W, 2 * PH) });
+    case 112: return tris({ tri(0, H, 2 * PW, H, 0, H - 2 * PH) });
+    case 113: return tris({ tri(W, H, W - 2 * PW, H, W, H - 2 * PH) });
+    case 114: return tris({ tri(0, H, 0, 0, PW, H), tri(W, H, W, 0, W - PW, 0) });
+    case 115: return tris({ tri(W, 0, 0, 0, W, PH), tri(W, H, 0, H, 0, H - PH) });
+    case 116:
+        return tris({ tri(half(W), half(H), 0, H, 0, H - PH), tri(0, 0, PW, 0, half(W), half(H)),
+                      tri(W - PW, H, half(W), half(H), W, H), tri(half(W), half(H), W, 0, W, PH) });
+    case 117: {
+        std::vector<Tri> grid;
+        const int64_t a = PW / 5, b = mulDiv(PW / 5, H, W);
+        for (int64_t i = 0; i < 10; ++i)
+            for (int64_t k = 0; k < 10; ++k) {
+                const int64_t x = k * W / 10, y = i * H / 10;
+                grid.push_back(tri(x, y, x + a, y, x, y + b));
+            }
+        return tris(grid);
+    }
+    default: return std::nullopt;
+    }
+}
+
+// A rounded rectangle (corners quarter ellipses of ew x eh, reduced to the
+// rectangle), grown by `by` pixels all round: whether a point lies inside.
+bool inRoundRect(const Box& r, int64_t ew, int64_t eh, double by, double px, double py)
+{
+    const double l = r.l - by, t = r.t - by, rr = r.r + by, b = r.b + by;
+    if (px < l || px >= rr || py < t || py >= b)
+        return false;
+    const double a = std::min<double>(std::max<int64_t>(ew, 0), double(r.r - r.l)) / 2 + by;
+    const double c = std::min<double>(std::max<int64_t>(eh, 0), double(r.b - r.t)) / 2 + by;
+    if (a <= 0 || c <= 0)
+        return true;
+    const double cx = px < l + a ? l + a : px > rr - a ? rr - a : px;
+    const double cy = py < t + c ? t + c : py > b - c ? b - c : py;
+    const double dx = (px - cx) / a, dy = (py - cy) / c;
+    return dx * dx + dy * dy <= 1;
+}
+
+// The rounded fronts: a pixel whose centre lies more than a pixel inside or
+// outside the curve must be the new or the old picture; the pixels along the
+// curve are the drawing surface's to decide.
+std::optional<std::pair<Box, std::pair<int64_t, int64_t>>> roundFront(int style, int64_t W, int64_t H, int64_t PW, int64_t PH)
+{
+    using R = std::pair<Box, std::pair<int64_t, int64_t>>;
+    switch (style) {
+    case 58: return R { { -2 * W, -5, 2 * PW, H + 5 }, { 2 * W, 2 * W } };
+    case 59: return R { { W - 2 * PW, -5, 3 * W, H + 5 }, { 2 * W, 2 * W } };
+    case 69: return R { { -5, -2 * H, W + 5, 2 * PH }, { 2 * H, 2 * H } };
+    case 70: return R { { -5, H - 2 * PH, W + 5, 3 * H }, { 2 * H, 2 * H } };
+    case 80: return R { { -2 * W, -2 * H, 2 * PW, 2 * PH }, { 2 * W, 2 * H } };
+    case 81: return R { { W - 2 * PW, -2 * H, 3 * W, 2 * PH }, { 2 * W, 2 * H } };
+    case 82: return R { { -2 * W, H - 2 * PH, 2 * PW, 3 * H }, { 2 * W, 2 * H } };
+    case 83: return R { { W - 2 * PW, H - 2 * PH, 3 * W, 3 * H }, { 2 * H, 2 * H } };
+    case 84: return R { { half(W) - PW, half(H) - PH, half(W) + PW, half(H) + PH }, { 9 * PW / 5, 9 * PH / 5 } };
+    case 85:
+        return R { { PW - half(W), PH - half(H), half(3 * W) - PW, half(3 * H) - PH }, { 9 * (W - PW) / 5, 9 * (H - PH) / 5 } };
+    default: return std::nullopt;
+    }
+}
+
+// The pixel styles, as the primitives define them.
+void blend(gfx::Bitmap& frame, const gfx::Bitmap& picture, int p)
+{
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const gfx::Color a = frame.pixel(x, y), b = picture.pixel(x, y);
+            auto mix = [p](int s, int t) { return uint8_t((100 - p) * s / 100 + p * t / 100); };
+            frame.setPixel(x, y, { mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b) });
+        }
+}
+
+void rotate(gfx::Bitmap& frame, const gfx::Bitmap& picture, int64_t cx, int64_t cy, int P)
+{
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const double angle = static_cast<double>(static_cast<long double>(100 - P) * pi / static_cast<long double>(200.0f));
+    const long double s = std::sin(static_cast<long double>(angle)), c = std::cos(static_cast<long double>(angle));
+    for (int64_t y = 0; y < frame.height(); ++y)
+        for (int64_t x = 0; x < frame.width(); ++x) {
+            const long double dx = x - cx, dy = y - cy;
+            const int64_t sx = cx + std::llrint(dx * c - dy * s), sy = cy + std::llrint(dx * s + dy * c);
+            if (sx >= 0 && sx < frame.width() && sy >= 0 && sy < frame.height())
+                frame.setPixel(int(x), int(y), picture.pixel(int(sx), int(sy)));
+        }
+}
+
+} // namespace
+
+TEST(StyleGuard, RegionAndPixelStylesMatchTheCatalogueAtEveryStage)
+{
+    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
+    const int stages[] = { 0, 1, 2, 24, 33, 44, 50, 52, 77, 98, 99, 100 };
+    for (const auto& [w, h] : sizes) {
+        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
+        for (int style = 60; style <= 122; ++style)
+            for (const int P : stages) {
+                const int64_t W = w, H = h;
+                const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
+                const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
+                const int64_t J = mulDiv(std::max(W, H), 4, 90);
+                Generator g { 12345u };
+                gfx::Bitmap expected = old;
+                if (style == 118) {
+                    blend(expected, picture, P);
+                } else if (style >= 119) {
+                    const int64_t cx = style == 119 || style == 120 ? -1 : W, cy = style == 119 || style == 121 ? -1 : H;
+                    rotate(expected, picture, cx, cy, P);
+                } else {
+                    const auto inside = regionOf(style, W, H, PW, PH, J, g);
+                    if (!inside)
+                        continue; // the rounded fronts, below
+                    if (P != 0 && P != 100)
+                        for (int64_t y = 0; y < H; ++y)
+                            for (int64_t x = 0; x < W; ++x)
+                                if ((*inside)(x, y))
+                                    expected.setPixel(int(x), int(y), picture.pixel(int(x), int(y)));
+                }
+                if (P == 100)
+                    expected = picture;
+
+                transition::Random::setState(12345u);
+                gfx::Bitmap screen(w, h);
+                transition::FrameContext ctx;
+                ctx.oldScreen = &old;
+                ctx.picture = &picture;
+                ctx.screen = &screen;
+                ctx.style = static_cast<uint8_t>(style);
+                ctx.step = 4;
+                ctx.progress = static_cast<uint8_t>(P);
+                transition::UpdateFrame(ctx);
+
+                int wrong = 0, firstX = -1, firstY = -1;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (!(screen.pixel(x, y) == expected.pixel(x, y)) && wrong++ == 0) {
+                            firstX = x;
+                            firstY = y;
+                        }
+                EXPECT_EQ(wrong, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << wrong
+                                    << " pixels, first at " << firstX << "," << firstY;
+            }
+    }
+}
+
+TEST(StyleGuard, RoundedFrontsMatchTheCatalogueAwayFromTheirCurve)
+{
+    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
+    const int stages[] = { 0, 1, 2, 24, 33, 50, 77, 98, 99, 100 };
+    for (const auto& [w, h] : sizes) {
+        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
+        for (const int style : { 58, 59, 69, 70, 80, 81, 82, 83, 84, 85 })
+            for (const int P : stages) {
+                const int64_t W = w, H = h;
+                const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
+                const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
+                gfx::Bitmap screen(w, h);
+                transition::FrameContext ctx;
+                ctx.oldScreen = &old;
+                ctx.picture = &picture;
+                ctx.screen = &screen;
+                ctx.style = static_cast<uint8_t>(style);
+                ctx.step = 4;
+                ctx.progress = static_cast<uint8_t>(P);
+                transition::UpdateFrame(ctx);
+                const auto front = *roundFront(style, W, H, PW, PH);
+                const auto [ew, eh] = front.second;
+                int wrong = 0, firstX = -1, firstY = -1;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (P == 0 || P == 100) {
+                            // Nothing of the new picture yet, or all of it.
+                            if (!(screen.pixel(x, y) == (P == 0 ? old : picture).pixel(x, y)) && wrong++ == 0) {
+                                firstX = x;
+                                firstY = y;
+                            }
+                            continue;
+                        }
+                        const double px = x + 0.5, py = y + 0.5;
+                        const bool surelyIn = inRoundRect(front.first, ew, eh, -1.0, px, py);
+                        const bool maybeIn = inRoundRect(front.first, ew, eh, 1.0, px, py);
+                        if (surelyIn != maybeIn)
+                            continue; // on the curve
+                        // Style 85 shows the new picture outside its box.
+                        const bool shows = style == 85 ? !surelyIn : surelyIn;
+                        const gfx::Color want = shows ? picture.pixel(x, y) : old.pixel(x, y);
+                        if (!(screen.pixel(x, y) == want) && wrong++ == 0) {
+                            firstX = x;
+                            firstY = y;
+                        }
+                    }
+                EXPECT_EQ(wrong, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << wrong
+                                    << " pixels, first at " << firstX << "," << firstY;
+            }
+    }
+}
+
+namespace {
+
+// The frame the catalogue asks for, for every style but the rounded fronts
+// (nothing for those): the one-copy and several-piece tables, the regions
+// and the pixel styles, with the ragged bars drawing from `g`.
+std::optional<gfx::Bitmap> expectedFrame(int style, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P, Generator& g)
+{
+    const int64_t W = picture.width(), H = picture.height();
+    const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
+    const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
+    const int64_t J = mulDiv(std::max(W, H), 4, 90);
+    if (style == 0 || P == 100) {
+        // Jagged styles still draw from the generator at 100%.
+        if (P == 100 && style >= 58 && style <= 117)
+            regionOf(style, W, H, PW, PH, J, g);
+        return style > transition::LastStyle ? old : picture;
+    }
+    if (style > transition::LastStyle)
+        return old;
+    for (const OneCopy& row : catalogue())
+        if (row.style == style)
+            return oneCopyModel(row, old, picture, P);
+    gfx::Bitmap frame = old;
+    for (const auto& [number, pieces] : severalPieces())
+        if (number == style) {
+            const std::vector<Piece> list = pieces(W, H, PW, PH);
+            for (size_t i = 0; i + 1 < list.size(); ++i) {
+                if (list[i].mirrorH || list[i].mirrorV)
+                    mirrorCopy(frame, picture, list[i].d, list[i].s, list[i].mirrorH, list[i].mirrorV);
+                else
+                    stretch(frame, picture, list[i].d, list[i].s);
+            }
+            if (P != 0)
+                stretch(frame, picture, list.back().d, list.back().s);
+            return frame;
+        }
+    if (style == 118) {
+        blend(frame, picture, P);
+        return frame;
+    }
+    if (style >= 119) {
+        rotate(frame, picture, style == 119 || style == 120 ? -1 : W, style == 119 || style == 121 ? -1 : H, P);
+        return frame;
+    }
+    const auto inside = regionOf(style, W, H, PW, PH, J, g);
+    if (!inside)
+        return std::nullopt;
+    if (P != 0)
+        for (int64_t y = 0; y < H; ++y)
+            for (int64_t x = 0; x < W; ++x)
+                if ((*inside)(x, y))
+                    frame.setPixel(int(x), int(y), picture.pixel(int(x), int(y)));
+    return frame;
+}
+
+} // namespace
+
+// Whole transitions, forwards and backwards, frame after frame as the
+// control asks for them (the ragged bars drawing on from frame to frame),
+// and the styles at the ends of the catalogue.
+TEST(StyleGuard, WholeTransitionsBothWays)
+{
+    const gfx::Bitmap old = coded(61, 47, 91), picture = coded(61, 47, 7);
+    for (const int style : { 0, 13, 51, 57, 74, 99, 104, 109, 117, 118, 121, 123, 200 })
+        for (const bool reverse : { false, true }) {
+            transition::Random::setState(777u);
+            Generator g { 777u };
+            for (int step = 1; step <= 25; ++step) {
+                const int P = reverse ? 100 - 4 * step : 4 * step;
+                gfx::Bitmap screen(61, 47);
+                transition::FrameContext ctx;
+                ctx.oldScreen = &old;
+                ctx.picture = &picture;
+                ctx.screen = &screen;
+                ctx.style = static_cast<uint8_t>(style);
+                ctx.step = 4;
+                ctx.progress = static_cast<uint8_t>(P);
+                transition::UpdateFrame(ctx);
+                const auto expected = expectedFrame(style, old, picture, P, g);
+                ASSERT_TRUE(expected) << style;
+                int wrong = 0;
+                for (int y = 0; y < 47; ++y)
+                    for (int x = 0; x < 61; ++x)
+                        wrong += !(screen.pixel(x, y) == expected->pixel(x, y));
+                EXPECT_EQ(wrong, 0) << "style " << style << (reverse ? " backwards" : " forwards") << " at " << P << "%";
+                if (style == 0)
+                    break; // the whole picture at once, and the transition ends
+            }
+        }
 }
