@@ -287,18 +287,26 @@ void TForm2::loadYear(const QString& indexFile)
     const QString path = discFile(m_appFolder, indexFile);
     if (auto loaded = m_index.load(QFile::encodeName(path).toStdString()); !loaded)
         throw platform::DiscError(QFile::decodeName(QByteArray::fromStdString(loaded.error())));
+    showYearList();
+}
+
+void TForm2::showYearList()
+{
     QStringList titles;
     titles.reserve(static_cast<qsizetype>(m_index.titles().size()));
     for (const std::string& t : m_index.titles())
         titles << platform::fromGbk(QByteArray::fromStdString(t));
-    m_extent = widestRow(titles, QFontMetrics(ListBox1->font())) + 2;
-    static_cast<RowDelegate*>(m_rows)->width = m_extent;
-    ListBox1->addItems(titles);
-    // A new list starts at its top-left, whatever was scrolled before.
-    ListBox1->scrollToTop();
-    ListBox1->horizontalScrollBar()->setValue(0);
+    m_rowLines.clear();
     for (size_t i = 0; i < m_index.lines().size(); ++i)
         m_rowLines.push_back(i);
+    fitExtent(titles);
+    showRows(titles);
+}
+
+void TForm2::fitExtent(const QStringList& rows)
+{
+    m_extent = widestRow(rows, QFontMetrics(ListBox1->font())) + 2;
+    static_cast<RowDelegate*>(m_rows)->width = m_extent;
 }
 
 void TForm2::FormShow()
@@ -444,8 +452,10 @@ void TForm2::ListBox1MouseMove(const QPoint& pos)
         if (size_t(row) < m_hits.size())
             item->setData(Qt::ToolTipRole, QString::fromStdString(m_fullText->snippetOf(m_fullTextQuery.toStdString(), m_hits[size_t(row)])));
     }
-    if (item)
-        m_listHint = item->data(Qt::ToolTipRole).toString().isEmpty() ? item->text() : item->data(Qt::ToolTipRole).toString();
+    if (item) {
+        const QString hint = item->data(Qt::ToolTipRole).toString();
+        m_listHint = hint.isEmpty() ? item->text() : hint;
+    }
     // The hint follows the row under the pointer, as if shown again every 100 ms.
     if (!m_listHint.isEmpty())
         QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), m_listHint, ListBox1->viewport());
@@ -456,6 +466,7 @@ void TForm2::showMessage(const QString& text)
     platform::MessageBoxes::current().show(this, text, QString(), platform::BoxIcon::None, platform::BoxButtons::Ok);
 }
 
+// A new list starts at its top-left, whatever was scrolled before.
 void TForm2::showRows(const QStringList& rows, const QStringList& hints)
 {
     ListBox1->clear();
@@ -536,8 +547,7 @@ void TForm2::showFullTextHits()
         rows << QStringLiteral("%1 · %2").arg(hit.year).arg(QString::fromStdString(hit.title));
         hints << QString::fromStdString(hit.snippet);
     }
-    m_extent = widestRow(rows, QFontMetrics(ListBox1->font())) + 2;
-    static_cast<RowDelegate*>(m_rows)->width = m_extent;
+    fitExtent(rows);
     showRows(rows, hints);
     if (rows.isEmpty())
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
@@ -546,16 +556,7 @@ void TForm2::showFullTextHits()
 void TForm2::leaveFullText()
 {
     m_hits.clear();
-    // Back to the year's own list, as it was before the full-text search.
-    QStringList titles;
-    for (const std::string& t : m_index.titles())
-        titles << platform::fromGbk(QByteArray::fromStdString(t));
-    m_rowLines.clear();
-    for (size_t i = 0; i < m_index.lines().size(); ++i)
-        m_rowLines.push_back(i);
-    m_extent = widestRow(titles, QFontMetrics(ListBox1->font())) + 2;
-    static_cast<RowDelegate*>(m_rows)->width = m_extent;
-    showRows(titles);
+    showYearList(); // as it was before the full-text search
 }
 
 void TForm2::Edit1KeyUp(int key)

@@ -81,6 +81,8 @@ private:
     void setControlsVisible(bool visible);
     void showMessage(const QString& text);
     void showRows(const QStringList& rows, const QStringList& hints = {});
+    void showYearList();
+    void fitExtent(const QStringList& rows);
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();

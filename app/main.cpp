@@ -60,6 +60,16 @@ void prepareEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+// Says that a folder holds no disc, naming what it lacks.
+void sayNoDisc(const QString& dir)
+{
+    platform::MessageBoxes::current().show(
+        nullptr,
+        QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。")
+            .arg(QDir::toNativeSeparators(dir), platform::missingDiscFiles(dir).join(QStringLiteral("、"))),
+        QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+}
+
 // Asks for the disc's folder until the user gives one that holds a disc, or
 // gives up (an empty result). The choice is remembered for the next start.
 QString askForDisc(QString start)
@@ -68,14 +78,11 @@ QString askForDisc(QString start)
         const QString dir = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择光盘所在的文件夹"), start);
         if (dir.isEmpty())
             return {};
-        const QStringList missing = platform::missingDiscFiles(dir);
-        if (missing.isEmpty()) {
+        if (platform::holdsDisc(dir)) {
             platform::settings::setDiscFolder(dir);
             return dir;
         }
-        platform::MessageBoxes::current().show(
-            nullptr, QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。").arg(QDir::toNativeSeparators(dir), missing.join(QStringLiteral("、"))),
-            QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+        sayNoDisc(dir);
         start = dir;
     }
 }
@@ -266,11 +273,7 @@ int main(int argc, char** argv)
     // A folder opened from the desktop that is not a disc is said so, and the
     // user may choose another.
     if (!named.isEmpty() && !parser.isSet(disc) && !platform::holdsDisc(named)) {
-        platform::MessageBoxes::current().show(
-            nullptr,
-            QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。")
-                .arg(QDir::toNativeSeparators(named), platform::missingDiscFiles(named).join(QStringLiteral("、"))),
-            QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+        sayNoDisc(named);
         named = parser.isSet(screenshot) ? QString() : askForDisc(named);
         if (named.isEmpty())
             return parser.isSet(screenshot) ? 3 : 0;

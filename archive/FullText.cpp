@@ -351,7 +351,10 @@ std::string shippedIndexDir(const std::string& discRoot)
     return gfx::resolveIgnoringCase(discRoot, "DATA\\fulltext");
 }
 
-std::string cachedIndexDir(const std::string& discRoot)
+namespace {
+
+// The user's cache folder for an archive already identified.
+std::string cacheFor(const std::string& id)
 {
     std::string cache;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
@@ -360,7 +363,14 @@ std::string cachedIndexDir(const std::string& discRoot)
         cache = std::string(home) + "/.cache";
     else
         cache = "/tmp";
-    return cache + "/discfront/" + archiveId(discRoot);
+    return cache + "/discfront/" + id;
+}
+
+} // namespace
+
+std::string cachedIndexDir(const std::string& discRoot)
+{
+    return cacheFor(archiveId(discRoot));
 }
 
 gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
@@ -369,7 +379,7 @@ gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string&
     const std::string id = archiveId(discRoot);
     if (auto shipped = FullTextIndex::open(shippedIndexDir(discRoot), id))
         return shipped;
-    const std::string cache = cachedIndexDir(discRoot);
+    const std::string cache = cacheFor(id); // the index files are read once, for the id
     auto cached = FullTextIndex::open(cache, id);
     if (cached || !build)
         return cached;

@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 
 #include "Json.h"
+#include "TerminalProgress.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"
 #include "gfx/Limits.h"
@@ -25,7 +26,6 @@
 #include <libxml/HTMLparser.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -38,42 +38,11 @@ struct Problem {
     QString message;
 };
 
-// A progress line on a terminal, once the work has taken more than a second.
-class Progress {
-public:
-    explicit Progress(bool enabled)
-        : m_enabled(enabled && ::isatty(STDERR_FILENO))
-    {
-        m_clock.start();
-    }
-    ~Progress() { finish(); }
-    void show(const char* what, qsizetype done, qsizetype total)
-    {
-        if (!m_enabled || m_clock.elapsed() < 1000 || (done % 50 != 0 && done != total))
-            return;
-        const int width = 30, filled = total ? int(width * done / total) : width;
-        std::fprintf(stderr, "\r%-14s [%s%s] %lld/%lld", what, QByteArray(filled, '#').constData(),
-                     QByteArray(width - filled, '.').constData(), static_cast<long long>(done), static_cast<long long>(total));
-        m_shown = true;
-    }
-    void finish()
-    {
-        if (m_shown)
-            std::fputs("\r\033[K", stderr);
-        m_shown = false;
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-    QElapsedTimer m_clock;
-};
-
 class Checker {
 public:
     Checker(const QString& root, bool progress)
         : m_root(QDir(root).absolutePath())
-        , m_progress(progress)
+        , m_progress("checking pages", progress, 1000)
     {
     }
 
@@ -326,7 +295,7 @@ private:
         const QStringList pages(m_pages.begin(), m_pages.end());
         qsizetype done = 0;
         for (const QString& page : pages) {
-            m_progress.show("checking pages", ++done, pages.size());
+            m_progress.show(size_t(++done), size_t(pages.size()));
             checkLinks(page);
         }
     }
@@ -407,7 +376,7 @@ private:
     }
 
     QString m_root;
-    Progress m_progress;
+    TerminalProgress m_progress;
     QSet<QString> m_pages;
 };
 

@@ -1,6 +1,7 @@
 #include "FullTextCommand.h"
 
 #include "Json.h"
+#include "TerminalProgress.h"
 #include "archive/FullText.h"
 
 #include <QDir>
@@ -9,23 +10,18 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
-// A progress bar on a terminal; nothing when the output goes elsewhere.
+// The build's progress, as a bar on a terminal.
 archive::BuildProgress terminalProgress()
 {
-    if (!::isatty(STDERR_FILENO))
-        return {};
-    return [](size_t done, size_t total) {
-        if (done % 100 != 0 && done != total)
-            return true;
-        const int width = 30, filled = total ? int(width * done / total) : width;
-        std::fprintf(stderr, "\rindexing pages [%s%s] %zu/%zu", QByteArray(filled, '#').constData(),
-                     QByteArray(width - filled, '.').constData(), done, total);
+    auto bar = std::make_shared<TerminalProgress>("indexing pages", true);
+    return [bar](size_t done, size_t total) {
+        bar->show(done, total);
         if (done == total)
-            std::fputs("\r\033[K", stderr);
+            bar->finish();
         return true;
     };
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,20 @@ int64_t mulDiv(int64_t m, int64_t n, int64_t d)
     return (p < 0) != (d < 0) ? -q : q;
 }
 int64_t half(int64_t v) { return v / 2; }
+
+// The progressed width and height: the longer side first, the other after it.
+struct Progressed {
+    int64_t PW, PH;
+};
+Progressed progressed(int64_t W, int64_t H, int P)
+{
+    if (H > W) {
+        const int64_t PH = mulDiv(H, P, 100);
+        return { mulDiv(PH, W, H), PH };
+    }
+    const int64_t PW = mulDiv(W, P, 100);
+    return { PW, mulDiv(PW, H, W) };
+}
 
 // The source pixel that target pixel t shows when the extent (s, sw) is
 // stretched onto (d, dw), sampling at pixel centres; a negative extent runs
@@ -84,7 +99,6 @@ struct OneCopy {
     Rects rects; // D and S
 };
 
-const Box All { 0, 0, 0, 0 }; // stands for (0, 0, W, H)
 
 std::vector<OneCopy> catalogue()
 {
@@ -152,7 +166,6 @@ std::vector<OneCopy> catalogue()
     add(52, [](auto W, auto H, auto PW, auto PH) { return B { half(W - PW), half(H - PH), half(W + PW), half(H + PH) }; }, W_);
     add(53, [](auto W, auto H, auto PW, auto PH) { return B { half(W - PW), half(H - PH), half(W + PW), half(H + PH) }; },
         [](auto W, auto H, auto PW, auto PH) { return B { half(W - PW), half(H - PH), half(W + PW), half(H + PH) }; });
-    (void)All;
     return rows;
 }
 
@@ -270,106 +283,39 @@ gfx::Bitmap coded(int w, int h, int seed)
     return b;
 }
 
-gfx::Bitmap oneCopyModel(const OneCopy& row, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P)
+// The composer's frame for a style at one stage.
+gfx::Bitmap compose(int style, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P)
 {
-    const int64_t W = picture.width(), H = picture.height();
-    int64_t PW, PH;
-    if (H > W) {
-        PH = mulDiv(H, P, 100);
-        PW = mulDiv(PH, W, H);
-    } else {
-        PW = mulDiv(W, P, 100);
-        PH = mulDiv(PW, H, W);
-    }
-    gfx::Bitmap frame = old;
-    if (P == 100)
-        return picture;
-    if (P == 0)
-        return frame;
-    const auto [D, S] = row.rects(W, H, PW, PH);
-    stretch(frame, picture, D, S);
-    return frame;
+    gfx::Bitmap screen(picture.width(), picture.height());
+    transition::FrameContext ctx;
+    ctx.oldScreen = &old;
+    ctx.picture = &picture;
+    ctx.screen = &screen;
+    ctx.style = static_cast<uint8_t>(style);
+    ctx.step = 4;
+    ctx.progress = static_cast<uint8_t>(P);
+    transition::UpdateFrame(ctx);
+    return screen;
+}
+
+// How many pixels of two frames differ (only where `checked` says), and the first of them.
+struct Differences {
+    int count = 0, x = -1, y = -1;
+};
+Differences differences(const gfx::Bitmap& a, const gfx::Bitmap& b,
+                        const std::function<bool(int, int)>& checked = [](int, int) { return true; })
+{
+    Differences d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (checked(x, y) && !(a.pixel(x, y) == b.pixel(x, y)) && d.count++ == 0) {
+                d.x = x;
+                d.y = y;
+            }
+    return d;
 }
 
 } // namespace
-
-TEST(StyleGuard, OneCopyStylesMatchTheCatalogueAtEveryStage)
-{
-    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
-    const int stages[] = { 0, 1, 2, 33, 50, 77, 98, 99, 100 };
-    for (const auto& [w, h] : sizes) {
-        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
-        for (const OneCopy& row : catalogue())
-            for (const int P : stages) {
-                gfx::Bitmap screen(w, h);
-                transition::FrameContext ctx;
-                ctx.oldScreen = &old;
-                ctx.picture = &picture;
-                ctx.screen = &screen;
-                ctx.style = static_cast<uint8_t>(row.style);
-                ctx.step = 4;
-                ctx.progress = static_cast<uint8_t>(P);
-                transition::UpdateFrame(ctx);
-                const gfx::Bitmap expected = oneCopyModel(row, old, picture, P);
-                int wrong = 0, firstX = -1, firstY = -1;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        if (!(screen.pixel(x, y) == expected.pixel(x, y)) && wrong++ == 0) {
-                            firstX = x;
-                            firstY = y;
-                        }
-                EXPECT_EQ(wrong, 0) << "style " << row.style << " at " << P << "% on " << w << "x" << h << ": first at "
-                                    << firstX << "," << firstY;
-            }
-    }
-}
-
-TEST(StyleGuard, SeveralPieceStylesMatchTheCatalogueAtEveryStage)
-{
-    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
-    const int stages[] = { 0, 1, 2, 10, 19, 33, 50, 77, 85, 98, 99, 100 };
-    for (const auto& [w, h] : sizes) {
-        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
-        for (const auto& [style, pieces] : severalPieces())
-            for (const int P : stages) {
-                gfx::Bitmap screen(w, h);
-                transition::FrameContext ctx;
-                ctx.oldScreen = &old;
-                ctx.picture = &picture;
-                ctx.screen = &screen;
-                ctx.style = static_cast<uint8_t>(style);
-                ctx.step = 4;
-                ctx.progress = static_cast<uint8_t>(P);
-                transition::UpdateFrame(ctx);
-
-                const int64_t W = w, H = h;
-                const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
-                const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
-                gfx::Bitmap expected = old;
-                const std::vector<Piece> list = pieces(W, H, PW, PH);
-                for (size_t i = 0; i + 1 < list.size(); ++i) {
-                    if (list[i].mirrorH || list[i].mirrorV)
-                        mirrorCopy(expected, picture, list[i].d, list[i].s, list[i].mirrorH, list[i].mirrorV);
-                    else
-                        stretch(expected, picture, list[i].d, list[i].s);
-                }
-                if (P == 100)
-                    expected = picture;
-                else if (P != 0)
-                    stretch(expected, picture, list.back().d, list.back().s);
-
-                int wrong = 0, firstX = -1, firstY = -1;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        if (!(screen.pixel(x, y) == expected.pixel(x, y)) && wrong++ == 0) {
-                            firstX = x;
-                            firstY = y;
-                        }
-                EXPECT_EQ(wrong, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << wrong
-                                    << " pixels, first at " << firstX << "," << firstY;
-            }
-    }
-}
 
 namespace {
 
@@ -642,114 +588,6 @@ void rotate(gfx::Bitmap& frame, const gfx::Bitmap& picture, int64_t cx, int64_t 
 
 } // namespace
 
-TEST(StyleGuard, RegionAndPixelStylesMatchTheCatalogueAtEveryStage)
-{
-    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
-    const int stages[] = { 0, 1, 2, 24, 33, 44, 50, 52, 77, 98, 99, 100 };
-    for (const auto& [w, h] : sizes) {
-        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
-        for (int style = 60; style <= 122; ++style)
-            for (const int P : stages) {
-                const int64_t W = w, H = h;
-                const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
-                const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
-                const int64_t J = mulDiv(std::max(W, H), 4, 90);
-                Generator g { 12345u };
-                gfx::Bitmap expected = old;
-                if (style == 118) {
-                    blend(expected, picture, P);
-                } else if (style >= 119) {
-                    const int64_t cx = style == 119 || style == 120 ? -1 : W, cy = style == 119 || style == 121 ? -1 : H;
-                    rotate(expected, picture, cx, cy, P);
-                } else {
-                    const auto inside = regionOf(style, W, H, PW, PH, J, g);
-                    if (!inside)
-                        continue; // the rounded fronts, below
-                    if (P != 0 && P != 100)
-                        for (int64_t y = 0; y < H; ++y)
-                            for (int64_t x = 0; x < W; ++x)
-                                if ((*inside)(x, y))
-                                    expected.setPixel(int(x), int(y), picture.pixel(int(x), int(y)));
-                }
-                if (P == 100)
-                    expected = picture;
-
-                transition::Random::setState(12345u);
-                gfx::Bitmap screen(w, h);
-                transition::FrameContext ctx;
-                ctx.oldScreen = &old;
-                ctx.picture = &picture;
-                ctx.screen = &screen;
-                ctx.style = static_cast<uint8_t>(style);
-                ctx.step = 4;
-                ctx.progress = static_cast<uint8_t>(P);
-                transition::UpdateFrame(ctx);
-
-                int wrong = 0, firstX = -1, firstY = -1;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        if (!(screen.pixel(x, y) == expected.pixel(x, y)) && wrong++ == 0) {
-                            firstX = x;
-                            firstY = y;
-                        }
-                EXPECT_EQ(wrong, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << wrong
-                                    << " pixels, first at " << firstX << "," << firstY;
-            }
-    }
-}
-
-TEST(StyleGuard, RoundedFrontsMatchTheCatalogueAwayFromTheirCurve)
-{
-    const std::pair<int, int> sizes[] = { { 61, 47 }, { 47, 61 } };
-    const int stages[] = { 0, 1, 2, 24, 33, 50, 77, 98, 99, 100 };
-    for (const auto& [w, h] : sizes) {
-        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
-        for (const int style : { 58, 59, 69, 70, 80, 81, 82, 83, 84, 85 })
-            for (const int P : stages) {
-                const int64_t W = w, H = h;
-                const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
-                const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
-                gfx::Bitmap screen(w, h);
-                transition::FrameContext ctx;
-                ctx.oldScreen = &old;
-                ctx.picture = &picture;
-                ctx.screen = &screen;
-                ctx.style = static_cast<uint8_t>(style);
-                ctx.step = 4;
-                ctx.progress = static_cast<uint8_t>(P);
-                transition::UpdateFrame(ctx);
-                const auto front = *roundFront(style, W, H, PW, PH);
-                const auto [ew, eh] = front.second;
-                int wrong = 0, firstX = -1, firstY = -1;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        if (P == 0 || P == 100) {
-                            // Nothing of the new picture yet, or all of it.
-                            if (!(screen.pixel(x, y) == (P == 0 ? old : picture).pixel(x, y)) && wrong++ == 0) {
-                                firstX = x;
-                                firstY = y;
-                            }
-                            continue;
-                        }
-                        const double px = x + 0.5, py = y + 0.5;
-                        const bool surelyIn = inRoundRect(front.first, ew, eh, -1.0, px, py);
-                        const bool maybeIn = inRoundRect(front.first, ew, eh, 1.0, px, py);
-                        if (surelyIn != maybeIn)
-                            continue; // on the curve
-                        // Style 85 shows the new picture outside its box.
-                        const bool shows = style == 85 ? !surelyIn : surelyIn;
-                        const gfx::Color want = shows ? picture.pixel(x, y) : old.pixel(x, y);
-                        if (!(screen.pixel(x, y) == want) && wrong++ == 0) {
-                            firstX = x;
-                            firstY = y;
-                        }
-                    }
-                EXPECT_EQ(wrong, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << wrong
-                                    << " pixels, first at " << firstX << "," << firstY;
-            }
-    }
-}
-
 namespace {
 
 // The frame the catalogue asks for, for every style but the rounded fronts
@@ -758,8 +596,7 @@ namespace {
 std::optional<gfx::Bitmap> expectedFrame(int style, const gfx::Bitmap& old, const gfx::Bitmap& picture, int P, Generator& g)
 {
     const int64_t W = picture.width(), H = picture.height();
-    const int64_t PW = H > W ? mulDiv(mulDiv(H, P, 100), W, H) : mulDiv(W, P, 100);
-    const int64_t PH = H > W ? mulDiv(H, P, 100) : mulDiv(PW, H, W);
+    const auto [PW, PH] = progressed(W, H, P);
     const int64_t J = mulDiv(std::max(W, H), 4, 90);
     if (style == 0 || P == 100) {
         // Jagged styles still draw from the generator at 100%.
@@ -769,10 +606,15 @@ std::optional<gfx::Bitmap> expectedFrame(int style, const gfx::Bitmap& old, cons
     }
     if (style > transition::LastStyle)
         return old;
-    for (const OneCopy& row : catalogue())
-        if (row.style == style)
-            return oneCopyModel(row, old, picture, P);
     gfx::Bitmap frame = old;
+    for (const OneCopy& row : catalogue())
+        if (row.style == style) {
+            if (P != 0) {
+                const auto [D, S] = row.rects(W, H, PW, PH);
+                stretch(frame, picture, D, S);
+            }
+            return frame;
+        }
     for (const auto& [number, pieces] : severalPieces())
         if (number == style) {
             const std::vector<Piece> list = pieces(W, H, PW, PH);
@@ -807,6 +649,89 @@ std::optional<gfx::Bitmap> expectedFrame(int style, const gfx::Bitmap& old, cons
 
 } // namespace
 
+namespace {
+
+const std::pair<int, int> Sizes[] = { { 61, 47 }, { 47, 61 } };
+
+// Every style of the list at every stage, on both picture shapes, against
+// the model; the ragged bars start from the same generator state each time.
+void expectModelled(const std::vector<int>& styles, const std::vector<int>& stages)
+{
+    for (const auto& [w, h] : Sizes) {
+        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
+        for (const int style : styles)
+            for (const int P : stages) {
+                Generator g { 12345u };
+                const auto expected = expectedFrame(style, old, picture, P, g);
+                ASSERT_TRUE(expected) << style;
+                transition::Random::setState(12345u);
+                const Differences d = differences(compose(style, old, picture, P), *expected);
+                EXPECT_EQ(d.count, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << d.count
+                                      << " pixels, first at " << d.x << "," << d.y;
+            }
+    }
+}
+
+std::vector<int> styleRange(int first, int last, const std::vector<int>& except = {})
+{
+    std::vector<int> out;
+    for (int s = first; s <= last; ++s)
+        if (std::find(except.begin(), except.end(), s) == except.end())
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+TEST(StyleGuard, OneCopyStylesMatchTheCatalogueAtEveryStage)
+{
+    std::vector<int> styles;
+    for (const OneCopy& row : catalogue())
+        styles.push_back(row.style);
+    expectModelled(styles, { 0, 1, 2, 33, 50, 77, 98, 99, 100 });
+}
+
+TEST(StyleGuard, SeveralPieceStylesMatchTheCatalogueAtEveryStage)
+{
+    std::vector<int> styles;
+    for (const auto& [style, pieces] : severalPieces())
+        styles.push_back(style);
+    expectModelled(styles, { 0, 1, 2, 10, 19, 33, 50, 77, 85, 98, 99, 100 });
+}
+
+TEST(StyleGuard, RegionAndPixelStylesMatchTheCatalogueAtEveryStage)
+{
+    // All but the rounded fronts, which have a test of their own.
+    expectModelled(styleRange(60, 122, { 69, 70, 80, 81, 82, 83, 84, 85 }), { 0, 1, 2, 24, 33, 44, 50, 52, 77, 98, 99, 100 });
+}
+
+TEST(StyleGuard, RoundedFrontsMatchTheCatalogueAwayFromTheirCurve)
+{
+    for (const auto& [w, h] : Sizes) {
+        const gfx::Bitmap old = coded(w, h, 91), picture = coded(w, h, 7);
+        for (const int style : { 58, 59, 69, 70, 80, 81, 82, 83, 84, 85 })
+            for (const int P : { 0, 1, 2, 24, 33, 50, 77, 98, 99, 100 }) {
+                const auto [PW, PH] = progressed(w, h, P);
+                const auto front = *roundFront(style, w, h, PW, PH);
+                const auto [ew, eh] = front.second;
+                // Whether a pixel's centre lies inside the curve moved out (or in) by a pixel.
+                auto inside = [&](int x, int y, double by) { return inRoundRect(front.first, ew, eh, by, x + 0.5, y + 0.5); };
+                gfx::Bitmap expected = P == 100 ? picture : old;
+                if (P != 0 && P != 100)
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if ((style == 85) != inside(x, y, -1.0)) // style 85 shows the new picture outside its box
+                                expected.setPixel(x, y, picture.pixel(x, y));
+                // The pixels along the curve are the drawing surface's to decide.
+                const Differences d = differences(compose(style, old, picture, P), expected, [&](int x, int y) {
+                    return P == 0 || P == 100 || inside(x, y, -1.0) == inside(x, y, 1.0);
+                });
+                EXPECT_EQ(d.count, 0) << "style " << style << " at " << P << "% on " << w << "x" << h << ": " << d.count
+                                      << " pixels, first at " << d.x << "," << d.y;
+            }
+    }
+}
+
 // Whole transitions, forwards and backwards, frame after frame as the
 // control asks for them (the ragged bars drawing on from frame to frame),
 // and the styles at the ends of the catalogue.
@@ -819,22 +744,10 @@ TEST(StyleGuard, WholeTransitionsBothWays)
             Generator g { 777u };
             for (int step = 1; step <= 25; ++step) {
                 const int P = reverse ? 100 - 4 * step : 4 * step;
-                gfx::Bitmap screen(61, 47);
-                transition::FrameContext ctx;
-                ctx.oldScreen = &old;
-                ctx.picture = &picture;
-                ctx.screen = &screen;
-                ctx.style = static_cast<uint8_t>(style);
-                ctx.step = 4;
-                ctx.progress = static_cast<uint8_t>(P);
-                transition::UpdateFrame(ctx);
+                const gfx::Bitmap screen = compose(style, old, picture, P);
                 const auto expected = expectedFrame(style, old, picture, P, g);
                 ASSERT_TRUE(expected) << style;
-                int wrong = 0;
-                for (int y = 0; y < 47; ++y)
-                    for (int x = 0; x < 61; ++x)
-                        wrong += !(screen.pixel(x, y) == expected->pixel(x, y));
-                EXPECT_EQ(wrong, 0) << "style " << style << (reverse ? " backwards" : " forwards") << " at " << P << "%";
+                EXPECT_EQ(differences(screen, *expected).count, 0) << "style " << style << (reverse ? " backwards" : " forwards") << " at " << P << "%";
                 if (style == 0)
                     break; // the whole picture at once, and the transition ends
             }
