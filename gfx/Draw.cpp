@@ -1,8 +1,16 @@
 #include "Draw.h"
 
+#include "Cpu.h"
+
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gfx {
 
@@ -63,9 +71,11 @@ void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip)
 namespace {
 
 // One axis of a stretch copy: for each target pixel in [first, last) the
-// source pixel it takes, or -1 when that source pixel is outside the bitmap.
+// source pixel it takes. Target pixels whose source falls outside the bitmap
+// are left out; the source moves monotonically, so they are only ever at the
+// ends.
 struct AxisMap {
-    int32_t first = 0; // first target pixel inside the target bitmap
+    int32_t first = 0; // first target pixel drawn
     int32_t last = 0;
     std::vector<int32_t> source;
     bool identity = false; // source == target + shift for the whole range
@@ -83,26 +93,128 @@ AxisMap mapAxis(int32_t d, int32_t dExtent, int32_t dLimit, int32_t s, int32_t s
     // Target pixels covered, in increasing coordinate order.
     const int64_t lo = dExtent > 0 ? int64_t(d) : int64_t(d) + dExtent + 1;
     const int64_t hi = lo + dn;
-    const int64_t first = std::max<int64_t>(lo, 0), last = std::min<int64_t>(hi, dLimit);
+    int64_t first = std::max<int64_t>(lo, 0), last = std::min<int64_t>(hi, dLimit);
+    auto sourceOf = [&](int64_t t) {
+        // Index of the target pixel counted from the origin along the extent.
+        const int64_t i = dExtent > 0 ? t - d : d - t;
+        const int64_t j = (2 * i + 1) * sn / (2 * dn);
+        return sExtent > 0 ? s + j : s - j;
+    };
+    auto inside = [&](int64_t t) {
+        const int64_t src = sourceOf(t);
+        return src >= 0 && src < sLimit;
+    };
+    while (first < last && !inside(first))
+        ++first;
+    while (last > first && !inside(last - 1))
+        --last;
     if (first >= last)
         return map;
     map.first = static_cast<int32_t>(first);
     map.last = static_cast<int32_t>(last);
     map.source.resize(static_cast<size_t>(last - first));
-    map.identity = dn == sn && ((dExtent > 0) == (sExtent > 0));
     for (int64_t t = first; t < last; ++t) {
-        // Index of the target pixel counted from the origin along the extent.
-        const int64_t i = dExtent > 0 ? t - d : d - t;
-        const int64_t j = (2 * i + 1) * sn / (2 * dn);
-        const int64_t src = sExtent > 0 ? s + j : s - j;
-        const bool inside = src >= 0 && src < sLimit;
-        map.source[static_cast<size_t>(t - first)] = inside ? static_cast<int32_t>(src) : -1;
-        if (!inside)
-            map.identity = false;
+        const int64_t src = sourceOf(t);
+        assert(src >= 0 && src < sLimit);
+        map.source[static_cast<size_t>(t - first)] = static_cast<int32_t>(src);
     }
+    map.identity = dn == sn && ((dExtent > 0) == (sExtent > 0));
     if (map.identity)
         map.shift = map.source[0] - map.first;
     return map;
+}
+
+#if defined(__x86_64__)
+// Eight pixels a step: one gather of their four-byte cells, then each half
+// packed to twelve bytes. The second store spills four bytes onto the next
+// two pixels, so the loop stops while those are still to come.
+__attribute__((target("avx2"))) size_t gatherRowAvx2(uint8_t* out, const uint8_t* in,
+                                                     const int32_t* offsets, size_t n)
+{
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i + 10 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+        const __m256i cells = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 1);
+        const __m256i packed = _mm256_shuffle_epi8(cells, pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 12),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    return i;
+}
+
+// Magnified, mirrored and mildly shrunk rows take each group of four target
+// pixels from sixteen source bytes: one load and one byte shuffle a group.
+struct WindowPlan {
+    struct Shuffle {
+        int8_t bytes[16];
+    };
+    std::vector<int32_t> start; // where each group's sixteen bytes begin
+    std::vector<Shuffle> shuffle;
+};
+
+__attribute__((target("avx2"))) size_t windowRowAvx2(uint8_t* out, const uint8_t* in,
+                                                     const WindowPlan& plan)
+{
+    // Each store spills four bytes onto the two pixels after its group,
+    // which the next group, or the caller's tail, writes again.
+    const size_t groups = plan.start.size();
+    for (size_t g = 0; g < groups; ++g) {
+        const __m128i window =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.start[g]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * g),
+                         _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                      plan.shuffle[g].bytes))));
+    }
+    return 4 * groups;
+}
+
+// A plan for the row's pixels but its last two (see the spill above), or
+// nothing when some group's sources lie too far apart. `readable` is how many
+// bytes from the start of a source row may be read.
+std::optional<WindowPlan> planWindows(const std::vector<int32_t>& offsets, size_t readable)
+{
+    const size_t n = offsets.size();
+    if (n < 6 || readable < 16)
+        return std::nullopt;
+    WindowPlan plan;
+    const size_t groups = (n - 2) / 4;
+    plan.start.reserve(groups);
+    plan.shuffle.reserve(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const int32_t* o = offsets.data() + 4 * g;
+        const int32_t lo = std::min({ o[0], o[1], o[2], o[3] });
+        const int32_t hi = std::max({ o[0], o[1], o[2], o[3] }) + 3;
+        if (hi - lo > 16)
+            return std::nullopt;
+        // Near the row's end the window starts earlier to stay readable.
+        const int32_t start = std::min(lo, static_cast<int32_t>(readable - 16));
+        WindowPlan::Shuffle shuffle;
+        for (int k = 0; k < 12; ++k)
+            shuffle.bytes[k] = static_cast<int8_t>(o[k / 3] + k % 3 - start);
+        for (int k = 12; k < 16; ++k)
+            shuffle.bytes[k] = -1; // a zero spilled onto the next group
+        plan.start.push_back(start);
+        plan.shuffle.push_back(shuffle);
+    }
+    return plan;
+}
+#endif
+
+// Fetches pixels i.. n - 1 of `in` at the byte offsets given into consecutive
+// pixels of `out`. All but the last move four bytes at once: the fourth lands
+// on the next pixel, which is written after it, and rows carry slack for the
+// load.
+inline void gatherTail(uint8_t* out, const uint8_t* in, const int32_t* offsets, size_t n, size_t i)
+{
+    for (; i + 1 < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + offsets[i], 4);
+        std::memcpy(out + 3 * i, &v, 4);
+    }
+    std::memcpy(out + 3 * i, in + offsets[i], 3);
 }
 
 } // namespace
@@ -118,83 +230,54 @@ void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
     if (rows.first >= rows.last)
         return;
 
-    std::vector<int32_t> offsets(cols.source.size());
-    for (size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = cols.source[i] < 0 ? -1 : 3 * cols.source[i];
+    const size_t n = cols.source.size();
+    std::vector<int32_t> offsets(n);
+    for (size_t i = 0; i < n; ++i)
+        offsets[i] = 3 * cols.source[i];
 
-    bool allColumns = true;
-    for (int32_t o : offsets)
-        allColumns = allColumns && o >= 0;
+#if defined(__x86_64__)
+    const bool vector = !cols.identity && hasAvx2();
+    const std::optional<WindowPlan> windows =
+        vector ? planWindows(offsets, src.stride()) : std::nullopt;
+#endif
 
-    // Magnified columns come in runs of one source pixel: fetch it once a run.
-    struct Run {
-        int32_t offset;
-        int32_t count;
-    };
-    std::vector<Run> runs;
-    if (allColumns && !cols.identity) {
-        for (int32_t o : offsets) {
-            if (!runs.empty() && runs.back().offset == o)
-                ++runs.back().count;
-            else
-                runs.push_back({ o, 1 });
-        }
-        if (runs.size() * 3 > offsets.size() * 2)
-            runs.clear(); // mostly single pixels: the plain loop is as good
-    }
+    // The source bytes a row reads, for fetching the next row's ahead: short
+    // or backward runs are not picked up early enough by the processor.
+    const int32_t readFirst = std::min(offsets.front(), offsets.back());
+    const int32_t readLast = std::max(offsets.front(), offsets.back()) + 3;
 
+    const size_t rowBytes = 3 * n;
     int32_t previousSource = -1;
     int32_t previousTarget = -1;
     for (int32_t y = rows.first; y < rows.last; ++y) {
         const int32_t srcY = rows.source[static_cast<size_t>(y - rows.first)];
-        if (srcY < 0)
-            continue;
         uint8_t* out = dst.scanLine(y) + 3 * static_cast<size_t>(cols.first);
-        if (srcY == previousSource && allColumns) {
+        if (srcY == previousSource) {
             // Magnified rows repeat: copy the row already built.
             std::memcpy(out, dst.scanLine(previousTarget) + 3 * static_cast<size_t>(cols.first),
-                        3 * offsets.size());
+                        rowBytes);
             continue;
         }
         previousSource = srcY;
         previousTarget = y;
         const uint8_t* in = src.scanLine(srcY);
+        if (y + 1 < rows.last) {
+            const uint8_t* next = src.scanLine(rows.source[static_cast<size_t>(y + 1 - rows.first)]);
+            for (int32_t at = readFirst; at < readLast; at += 64)
+                __builtin_prefetch(next + at);
+        }
         if (cols.identity) {
-            std::memcpy(out, in + 3 * static_cast<size_t>(cols.first + cols.shift),
-                        3 * offsets.size());
+            std::memcpy(out, in + 3 * static_cast<size_t>(cols.first + cols.shift), rowBytes);
             continue;
         }
-        const size_t n = offsets.size();
-        if (!runs.empty()) {
-            uint8_t* at = out;
-            for (size_t r = 0; r + 1 < runs.size(); ++r) {
-                uint32_t v;
-                std::memcpy(&v, in + runs[r].offset, 4);
-                for (int32_t k = 0; k < runs[r].count; ++k, at += 3)
-                    std::memcpy(at, &v, 4);
-            }
-            // The last run ends the row: its last pixel must not spill a byte.
-            const Run& last = runs.back();
-            for (int32_t k = 0; k < last.count; ++k, at += 3)
-                std::memcpy(at, in + last.offset, 3);
-            continue;
-        }
-        for (size_t i = 0; i + 1 < n; ++i) {
-            const int32_t o = offsets[i];
-            if (o < 0)
-                continue;
-            if (offsets[i + 1] >= 0) {
-                // Rows carry slack after the last pixel, so a 4-byte move is safe;
-                // its fourth byte is rewritten by the next pixel.
-                uint32_t v;
-                std::memcpy(&v, in + o, 4);
-                std::memcpy(out + 3 * i, &v, 4);
-            } else {
-                std::memcpy(out + 3 * i, in + o, 3);
-            }
-        }
-        if (offsets[n - 1] >= 0)
-            std::memcpy(out + 3 * (n - 1), in + offsets[n - 1], 3);
+        size_t done = 0;
+#if defined(__x86_64__)
+        if (windows)
+            done = windowRowAvx2(out, in, *windows);
+        else if (vector)
+            done = gatherRowAvx2(out, in, offsets.data(), n);
+#endif
+        gatherTail(out, in, offsets.data(), n, done);
     }
 }
 

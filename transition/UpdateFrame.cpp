@@ -5,6 +5,7 @@
 #include "gfx/MulDiv.h"
 #include "gfx/Region.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -335,14 +336,41 @@ void copyPiece(gfx::Bitmap& screen, const gfx::Bitmap& picture, const Piece& p)
         gfx::stretchCopy(screen, p.d, picture, p.s);
 }
 
-// True when the stretch copy of the piece writes every pixel of D that lies
-// on the screen, so the old picture there need not be drawn first.
-bool coversTarget(const Piece& p, const Frame& f)
+// The part of the screen a piece's copy writes in full, so that the old
+// picture there need not be drawn first; empty when it may leave gaps. The
+// copy writes every target pixel whose source pixel lies in the picture.
+Rect covered(const Piece& p, const Frame& f)
 {
-    if (p.mirrorH || p.mirrorV || p.d.isEmpty() || p.s.isEmpty())
-        return false;
     const Rect s = p.s;
-    return s.left >= 0 && s.top >= 0 && s.right <= f.W && s.bottom <= f.H;
+    if (p.d.isEmpty() || s.isEmpty() || s.left < 0 || s.top < 0 || s.right > f.W || s.bottom > f.H)
+        return {};
+    // A mirrored side runs from right + 1 back to left - 1 (see MirrorCopy).
+    Rect d = p.d;
+    if (p.mirrorH)
+        d.right += 2;
+    if (p.mirrorV)
+        d.bottom += 2;
+    return d.intersected(f.whole());
+}
+
+// The pieces' covered parts joined while they make one rectangle.
+Rect coveredByAll(const Piece& last, const std::vector<Piece>& earlier, const Frame& f)
+{
+    Rect hole = covered(last, f);
+    for (const Piece& p : earlier) {
+        const Rect r = covered(p, f);
+        if (hole.isEmpty() || r.isEmpty())
+            return hole;
+        const bool sideBySide = r.top == hole.top && r.bottom == hole.bottom && r.left <= hole.right
+            && hole.left <= r.right;
+        const bool stacked = r.left == hole.left && r.right == hole.right && r.top <= hole.bottom
+            && hole.top <= r.bottom;
+        if (sideBySide)
+            hole = { std::min(r.left, hole.left), r.top, std::max(r.right, hole.right), r.bottom };
+        else if (stacked)
+            hole = { r.left, std::min(r.top, hole.top), r.right, std::max(r.bottom, hole.bottom) };
+    }
+    return hole;
 }
 
 // Draws the old picture everywhere but inside `hole`.
@@ -408,8 +436,8 @@ void UpdateFrame(FrameContext& ctx)
         screen.draw(old, 0, 0);
     else if (complete || fused)
         ;
-    else if (between && style >= 1 && style <= 57 && coversTarget(last, f))
-        drawOldAround(screen, old, last.d);
+    else if (between && style >= 1 && style <= 57)
+        drawOldAround(screen, old, coveredByAll(last, earlier, f));
     else
         screen.draw(old, 0, 0);
 
