@@ -1,6 +1,7 @@
 #include "Primitives.h"
 
 #include "Random.h"
+#include "gfx/Cpu.h"
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -167,10 +171,43 @@ Region CreateTriangleRgn(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
 
 namespace {
 
+#if defined(__x86_64__)
+// 32 bytes a step; the same arithmetic as below.
+__attribute__((target("avx2"))) size_t blendRowAvx2(uint8_t* out, const uint8_t* a,
+                                                    const uint8_t* b, size_t n, uint8_t percent)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ka = _mm256_set1_epi16(static_cast<short>(100 - percent));
+    const __m256i kb = _mm256_set1_epi16(static_cast<short>(percent));
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(41944));
+#define DIV100(x) _mm256_srli_epi16(_mm256_mulhi_epu16((x), magic), 6)
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Unpacking and packing both work within 128-bit halves, so the
+        // bytes come back in their order.
+        const __m256i lo =
+            _mm256_add_epi16(DIV100(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), ka)),
+                             DIV100(_mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), kb)));
+        const __m256i hi =
+            _mm256_add_epi16(DIV100(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), ka)),
+                             DIV100(_mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), kb)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+#undef DIV100
+    return i;
+}
+#endif
+
 void blendRow(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n, uint8_t percent)
 {
     const unsigned wa = 100u - percent, wb = percent;
     size_t i = 0;
+#if defined(__x86_64__)
+    if (gfx::hasAvx2())
+        i = blendRowAvx2(out, a, b, n, percent);
+#endif
 #if defined(__SSE2__)
     // x div 100 for x <= 25500 is (x * 41944) >> 22: a high multiply and a shift.
     const __m128i zero = _mm_setzero_si128();
@@ -226,9 +263,18 @@ inline int64_t roundExtended(long double v)
     return std::llrint(v);
 }
 
+// Rounds to the nearest whole number, ties to even, without a library call:
+// adding 1.5 * 2^52 leaves no bits for a fraction. For |v| < 2^51.
+inline double roundToEven(double v)
+{
+    constexpr double shift = 6755399441055744.0;
+    volatile double t = v + shift; // kept from being folded away
+    return t - shift;
+}
+
 // Narrows [lo, hi) to the columns x where lower <= a + k * x <= upper could
-// hold; the bounds carry a margin, the caller tests each pixel exactly.
-void narrow(double a, double k, double lower, double upper, double& lo, double& hi)
+// hold (`outer`), or surely holds with room to spare (inner).
+void narrow(double a, double k, double lower, double upper, bool outer, double& lo, double& hi)
 {
     if (std::fabs(k) < 1e-12) {
         if (a < lower || a > upper)
@@ -238,9 +284,86 @@ void narrow(double a, double k, double lower, double upper, double& lo, double& 
     double x0 = (lower - a) / k, x1 = (upper - a) / k;
     if (k < 0)
         std::swap(x0, x1);
-    lo = std::max(lo, std::floor(x0));
-    hi = std::min(hi, std::floor(x1) + 1);
+    if (outer) {
+        lo = std::max(lo, std::floor(x0));
+        hi = std::min(hi, std::floor(x1) + 1);
+    } else {
+        lo = std::max(lo, std::ceil(x0 + 1e-6));
+        hi = std::min(hi, std::floor(x1 - 1e-6) + 1);
+    }
 }
+
+// Copies n pixels from the byte offsets given into consecutive pixels. All
+// but the last move four bytes: the fourth lands on the next pixel, written
+// after it; the last must not touch the pixel beyond.
+inline void copyCells(uint8_t* out, const uint8_t* picture, const int32_t* offsets, int32_t n)
+{
+    uint32_t cell[8];
+    for (int32_t k = 0; k < n; ++k)
+        std::memcpy(&cell[k], picture + offsets[k], 4);
+    for (int32_t k = 0; k + 1 < n; ++k)
+        std::memcpy(out + 3 * k, &cell[k], 4);
+    std::memcpy(out + 3 * (n - 1), &cell[n - 1], 3);
+}
+
+#if defined(__x86_64__)
+// Pixels x .. end - 1 of a row, all known to fetch from inside the picture,
+// four a step in double precision. The run stops at a group where the double
+// result might round differently from the extended one (a value within a
+// millionth of a half), which the caller works out one pixel at a time.
+// Returns the first pixel not written.
+__attribute__((target("avx2,fma"))) int32_t rotateRunAvx2(uint8_t* row, const uint8_t* picture,
+                                                          size_t stride, int32_t x, int32_t end,
+                                                          int32_t cx, int32_t cy, int32_t dy,
+                                                          double cd, double sd)
+{
+    const __m256d lanes = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256d kc = _mm256_set1_pd(cd), ks = _mm256_set1_pd(sd);
+    const __m256d bu = _mm256_set1_pd(-dy * sd), bv = _mm256_set1_pd(dy * cd);
+    const __m256d absolute = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d nearHalf = _mm256_set1_pd(0.5 - 1e-6);
+    // Byte offset of the source pixel, worked out on the rounded (whole)
+    // numbers, so exactly: (cy + v) * stride + 3 * (cx + u).
+    const __m256d rowBytes = _mm256_set1_pd(static_cast<double>(stride));
+    const __m256d three = _mm256_set1_pd(3.0);
+    const __m256d origin = _mm256_set1_pd(static_cast<double>(cy) * static_cast<double>(stride)
+                                          + 3.0 * cx);
+    // Stepping adds an error of a few units in the last place a step, far
+    // below the millionth the tie test leaves.
+    __m256d u = _mm256_fmadd_pd(_mm256_add_pd(_mm256_set1_pd(x - cx), lanes), kc, bu);
+    __m256d v = _mm256_fmadd_pd(_mm256_add_pd(_mm256_set1_pd(x - cx), lanes), ks, bv);
+    const __m256d stepU = _mm256_set1_pd(4 * cd), stepV = _mm256_set1_pd(4 * sd);
+    for (; x < end; x += 4, u = _mm256_add_pd(u, stepU), v = _mm256_add_pd(v, stepV)) {
+        const __m256d ru = _mm256_round_pd(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d rv = _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d off = _mm256_max_pd(_mm256_and_pd(_mm256_sub_pd(u, ru), absolute),
+                                          _mm256_and_pd(_mm256_sub_pd(v, rv), absolute));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(off, nearHalf, _CMP_GT_OQ)))
+            return x;
+        const __m256d at =
+            _mm256_add_pd(_mm256_fmadd_pd(rv, rowBytes, _mm256_mul_pd(ru, three)), origin);
+        const __m128i offsets = _mm256_cvtpd_epi32(at);
+        // Two offsets a 64-bit move out of the register.
+        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
+        const uint64_t high = static_cast<uint64_t>(_mm_extract_epi64(offsets, 1));
+        const int32_t o[4] = { static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
+                               static_cast<int32_t>(high), static_cast<int32_t>(high >> 32) };
+        uint8_t* px = row + 3 * static_cast<size_t>(x);
+        if (x + 4 >= end) {
+            // The run's last few: lanes past its end may point anywhere, and
+            // the pixel after the run must not be touched.
+            copyCells(px, picture, o, std::min(4, end - x));
+            return end;
+        }
+        uint32_t cell[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&cell[k], picture + o[k], 4);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(px + 3 * k, &cell[k], 4);
+    }
+    return x;
+}
+#endif
 
 void rotate(gfx::Bitmap& out, const gfx::Bitmap* old, const gfx::Bitmap& picture, int32_t cx,
             int32_t cy, double angle)
@@ -254,68 +377,96 @@ void rotate(gfx::Bitmap& out, const gfx::Bitmap* old, const gfx::Bitmap& picture
         return;
     // Source pixels must lie inside the screen as well as the picture.
     const int32_t sw = w, sh = h;
+    const uint8_t* pixels = picture.scanLine(0);
+    const int64_t stride = static_cast<int64_t>(picture.stride());
 
-    // Only columns whose source may fall inside the picture need the
-    // rotation; the rest keep the old picture.
-    std::vector<int32_t> firsts(static_cast<size_t>(h)), lasts(static_cast<size_t>(h));
+    auto fetch = [&](uint8_t* px, const uint8_t* keep, int32_t x, int64_t sx, int64_t sy) {
+        if (static_cast<uint64_t>(sx) < static_cast<uint64_t>(sw)
+            && static_cast<uint64_t>(sy) < static_cast<uint64_t>(sh))
+            std::memcpy(px, pixels + stride * sy + 3 * sx, 3);
+        else if (keep)
+            std::memcpy(px, keep + 3 * static_cast<size_t>(x), 3);
+    };
+    // One pixel worked out in extended precision, as the rotation is defined.
+    auto exactPixel = [&](uint8_t* row, const uint8_t* keep, int32_t x, int32_t dy) {
+        const int32_t dx = x - cx;
+        fetch(row + 3 * static_cast<size_t>(x), keep, x, cx + roundExtended(dx * c - dy * s),
+              cy + roundExtended(dx * s + dy * c));
+    };
+    // The same in double precision where that surely rounds alike.
+    auto pixel = [&](uint8_t* row, const uint8_t* keep, int32_t x, int32_t dy) {
+        const double u = (x - cx) * cd - dy * sd, v = (x - cx) * sd + dy * cd;
+        const double ru = roundToEven(u), rv = roundToEven(v);
+        if (std::fabs(u - ru) > 0.5 - 1e-6 || std::fabs(v - rv) > 0.5 - 1e-6)
+            exactPixel(row, keep, x, dy);
+        else
+            fetch(row + 3 * static_cast<size_t>(x), keep, x, cx + static_cast<int64_t>(ru),
+                  cy + static_cast<int64_t>(rv));
+    };
+#if defined(__x86_64__)
+    const bool vector = gfx::hasAvx2();
+#endif
+    // Without the vector unit, step the source position in 32.32 fixed point;
+    // where a value comes too close to a half for the steps' drift, work it
+    // out exactly.
+    constexpr double scale = 4294967296.0;
+    constexpr int64_t nearTie = 1 << 17; // about 3e-5 of a pixel
+    const int64_t ku = std::llround(cd * scale), kv = std::llround(sd * scale);
+
+    // Row by row: a turned row reads a diagonal of the picture whose cache
+    // lines the next row reads again, so tiles gain nothing.
     for (int32_t y = 0; y < h; ++y) {
         const int32_t dy = y - cy;
+        uint8_t* row = out.scanLine(y);
+        const uint8_t* keep = old ? old->scanLine(y) : nullptr;
+
+        // Only columns whose source may fall inside the picture need the
+        // rotation; the rest keep the old picture.
+        const double au = -cx * cd - dy * sd, av = -cx * sd + dy * cd;
+        auto column = [w](double v) { return static_cast<int32_t>(std::clamp(v, 0.0, double(w))); };
         double lo = 0, hi = w;
-        narrow(-cx * cd - dy * sd, cd, -cx - 2.0, sw - cx + 1.0, lo, hi);
-        narrow(-cx * sd + dy * cd, sd, -cy - 2.0, sh - cy + 1.0, lo, hi);
-        const int32_t first = static_cast<int32_t>(std::clamp(lo, 0.0, double(w)));
-        const int32_t last = std::max(first, static_cast<int32_t>(std::clamp(hi, 0.0, double(w))));
-        firsts[static_cast<size_t>(y)] = first;
-        lasts[static_cast<size_t>(y)] = last;
-        if (old) {
-            uint8_t* row = out.scanLine(y);
-            const uint8_t* keep = old->scanLine(y);
+        narrow(au, cd, -cx - 2.0, sw - cx + 1.0, true, lo, hi);
+        narrow(av, sd, -cy - 2.0, sh - cy + 1.0, true, lo, hi);
+        const int32_t first = column(lo);
+        const int32_t last = std::max(first, column(hi));
+        if (keep) {
             std::memcpy(row, keep, 3 * static_cast<size_t>(first));
             std::memcpy(row + 3 * static_cast<size_t>(last), keep + 3 * static_cast<size_t>(last),
                         3 * static_cast<size_t>(w - last));
         }
-    }
-
-    // Step the source position in 32.32 fixed point; where a value comes too
-    // close to a half for the steps' drift, work it out exactly. Tiles keep
-    // the source rows that a turned block reads in the cache.
-    constexpr double scale = 4294967296.0;
-    constexpr int64_t nearTie = 1 << 17; // about 3e-5 of a pixel
-    constexpr int32_t tileRows = 64, tileColumns = 64;
-    const int64_t ku = std::llround(cd * scale), kv = std::llround(sd * scale);
-    for (int32_t ty = 0; ty < h; ty += tileRows) {
-        const int32_t tyEnd = std::min(h, ty + tileRows);
-        for (int32_t tx = 0; tx < w; tx += tileColumns) {
-            for (int32_t y = ty; y < tyEnd; ++y) {
-                const int32_t first = std::max(tx, firsts[static_cast<size_t>(y)]);
-                const int32_t last = std::min(tx + tileColumns, lasts[static_cast<size_t>(y)]);
-                if (first >= last)
-                    continue;
-                const int32_t dy = y - cy;
-                uint8_t* row = out.scanLine(y);
-                const uint8_t* keep = old ? old->scanLine(y) : nullptr;
-                int64_t u = std::llround(((first - cx) * cd - dy * sd) * scale);
-                int64_t v = std::llround(((first - cx) * sd + dy * cd) * scale);
-                for (int32_t x = first; x < last; ++x, u += ku, v += kv) {
-                    int64_t sx, sy;
-                    const int64_t fu = (u & 0xffffffffLL) - 0x80000000LL;
-                    const int64_t fv = (v & 0xffffffffLL) - 0x80000000LL;
-                    if ((fu > -nearTie && fu < nearTie) || (fv > -nearTie && fv < nearTie)) {
-                        const int32_t dx = x - cx;
-                        sx = cx + roundExtended(dx * c - dy * s);
-                        sy = cy + roundExtended(dx * s + dy * c);
-                    } else {
-                        sx = cx + ((u + 0x80000000LL) >> 32);
-                        sy = cy + ((v + 0x80000000LL) >> 32);
-                    }
-                    uint8_t* px = row + 3 * static_cast<size_t>(x);
-                    if (static_cast<uint64_t>(sx) < static_cast<uint64_t>(sw)
-                        && static_cast<uint64_t>(sy) < static_cast<uint64_t>(sh))
-                        std::memcpy(px, picture.scanLine(int32_t(sy)) + 3 * static_cast<size_t>(sx), 3);
-                    else if (keep)
-                        std::memcpy(px, keep + 3 * static_cast<size_t>(x), 3);
-                }
+        if (first >= last)
+            continue;
+#if defined(__x86_64__)
+        if (vector) {
+            // Rounded, u lands in [0, sw) when it lies in [-0.5, sw - 0.5): in
+            // the middle of the row every pixel fetches from the picture.
+            narrow(au, cd, -cx - 0.5 + 1e-3, sw - cx - 0.5 - 1e-3, false, lo, hi);
+            narrow(av, sd, -cy - 0.5 + 1e-3, sh - cy - 0.5 - 1e-3, false, lo, hi);
+            const int32_t safeFirst = std::clamp(column(lo), first, last);
+            const int32_t safeLast = std::clamp(column(hi), safeFirst, last);
+            int32_t x = first;
+            for (; x < safeFirst; ++x)
+                pixel(row, keep, x, dy);
+            while (x < safeLast) {
+                x = rotateRunAvx2(row, pixels, picture.stride(), x, safeLast, cx, cy, dy, cd, sd);
+                for (const int32_t stop = std::min(safeLast, x + 4); x < stop; ++x)
+                    pixel(row, keep, x, dy);
             }
+            for (; x < last; ++x)
+                pixel(row, keep, x, dy);
+            continue;
+        }
+#endif
+        int64_t u = std::llround(((first - cx) * cd - dy * sd) * scale);
+        int64_t v = std::llround(((first - cx) * sd + dy * cd) * scale);
+        for (int32_t x = first; x < last; ++x, u += ku, v += kv) {
+            const int64_t fu = (u & 0xffffffffLL) - 0x80000000LL;
+            const int64_t fv = (v & 0xffffffffLL) - 0x80000000LL;
+            if ((fu > -nearTie && fu < nearTie) || (fv > -nearTie && fv < nearTie))
+                exactPixel(row, keep, x, dy);
+            else
+                fetch(row + 3 * static_cast<size_t>(x), keep, x, cx + ((u + 0x80000000LL) >> 32),
+                      cy + ((v + 0x80000000LL) >> 32));
         }
     }
 }

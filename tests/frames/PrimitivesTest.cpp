@@ -154,8 +154,15 @@ TEST(Rotate, MatchesExtendedPrecisionOracle)
     const Bitmap old = solidPicture(61, 47, { 9, 9, 9 });
     const long double pi = 3.141592653589793238462643383279502884L;
     const int32_t pivots[][2] = { { -1, -1 }, { -1, 47 }, { 61, -1 }, { 61, 47 }, { 30, 20 } };
-    for (int progress : { 0, 1, 33, 50, 77, 99, 100 }) {
-        const double angle = static_cast<double>((100 - progress) * pi / 200.0L);
+    std::vector<double> angles;
+    for (int progress : { 0, 1, 33, 50, 77, 99, 100 })
+        angles.push_back(static_cast<double>((100 - progress) * pi / 200.0L));
+    // A cosine or sine of a half puts many pixels right on a tie; a tiny turn
+    // keeps whole rows inside the picture.
+    for (long double a : { pi / 3, pi / 6, -pi / 3, 0.001L, 2 * pi / 3 })
+        angles.push_back(static_cast<double>(a));
+    for (double angle : angles) {
+        const int progress = static_cast<int>(std::lround(100 - angle * 200 / static_cast<double>(pi)));
         for (auto& pv : pivots) {
             Bitmap screen = old;
             RotateBitmap(screen, picture, pv[0], pv[1], angle);
