@@ -1,6 +1,6 @@
 // Cost of composing one transition frame, per style, against the least any
 // frame can cost (two whole-frame copies) and against the same frame drawn
-// with QPainter on 32-bit images.
+// with QPainter on 32-bit images. Each figure is the fastest of nine runs.
 
 #include "platform/QtAdapters.h"
 #include "transition/UpdateFrame.h"
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -144,7 +145,7 @@ struct Collect : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "fastest")
                 medianNs[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
     bool ReportContext(const Context&) override { return true; }
@@ -172,7 +173,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&restCount, rest.data());
 
     auto tune = [](benchmark::internal::Benchmark* b) {
-        b->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.03)->Unit(benchmark::kMicrosecond);
+        // The fastest of several runs: on a shared machine noise only ever adds
+        // time, and it lands on ours and the peer's runs unevenly.
+        b->Repetitions(9)
+            ->ComputeStatistics("fastest",
+                               [](const std::vector<double>& v) {
+                                   return *std::min_element(v.begin(), v.end());
+                               })
+            ->ReportAggregatesOnly(true)
+            ->MinTime(0.02)
+            ->Unit(benchmark::kMicrosecond);
     };
     for (Size s : Sizes) {
         tune(benchmark::RegisterBenchmark(key("floor", 0, s).c_str(), floorCopy, s));
