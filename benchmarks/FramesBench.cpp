@@ -1,6 +1,6 @@
 // Cost of composing one transition frame, per style, against the least any
 // frame can cost (two whole-frame copies) and against the same frame drawn
-// with QPainter on 32-bit images. Each figure is the fastest of nine runs.
+// with QPainter on 32-bit images, all timed in the same rounds.
 
 #include "platform/QtAdapters.h"
 #include "transition/UpdateFrame.h"
@@ -17,7 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <regex>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -54,107 +59,139 @@ Pictures& pictures(Size s)
     return it->second;
 }
 
-void composeFrame(benchmark::State& state, int style, Size s)
+// One thing timed: set up outside the clock, then `draw` once per iteration.
+struct Job {
+    std::string key;
+    std::function<void()> draw;
+    double bestNs = std::numeric_limits<double>::infinity();
+    int batch = 1; // iterations per timed batch
+};
+
+std::function<void()> composer(int style, Size s)
 {
     Pictures& p = pictures(s);
-    transition::FrameContext ctx;
-    ctx.oldScreen = &p.old;
-    ctx.picture = &p.picture;
-    ctx.screen = &p.screen;
-    ctx.style = static_cast<uint8_t>(style);
-    ctx.step = 4;
-    for (auto _ : state) {
-        ctx.progress = Progress;
-        transition::UpdateFrame(ctx);
+    auto ctx = std::make_shared<transition::FrameContext>();
+    ctx->oldScreen = &p.old;
+    ctx->picture = &p.picture;
+    ctx->screen = &p.screen;
+    ctx->style = static_cast<uint8_t>(style);
+    ctx->step = 4;
+    return [ctx, &p] {
+        ctx->progress = Progress;
+        transition::UpdateFrame(*ctx);
         benchmark::DoNotOptimize(p.screen.scanLine(0));
-    }
+    };
 }
 
-void floorCopy(benchmark::State& state, Size s)
+std::function<void()> floorCopy(Size s)
 {
     Pictures& p = pictures(s);
     const size_t bytes = p.old.stride() * static_cast<size_t>(s.h);
-    for (auto _ : state) {
+    return [&p, bytes] {
         std::memcpy(p.screen.scanLine(0), p.old.scanLine(0), bytes);
         benchmark::ClobberMemory();
         std::memcpy(p.screen.scanLine(0), p.picture.scanLine(0), bytes);
         benchmark::ClobberMemory();
-    }
+    };
 }
 
 // The same frames drawn the way a Qt program would: on 32-bit pictures and
 // screen (QPainter's fast path), everything it needs made once, outside the
 // timed loop, so the loop only draws.
-void peer(benchmark::State& state, int style, Size s)
+struct PeerScene {
+    QImage old, pic, mirrored, screen;
+    QRegion bars;
+    QPainterPath triangle;
+};
+
+std::function<void()> peer(int style, Size s)
 {
     const int W = s.w, H = s.h;
     Pictures& p = pictures(s);
-    const QImage old = platform::toQImage(p.old).convertToFormat(QImage::Format_RGB32);
-    const QImage pic = platform::toQImage(p.picture).convertToFormat(QImage::Format_RGB32);
-    const QImage mirrored = pic.mirrored(true, false);
-    QImage screen(W, H, QImage::Format_RGB32);
+    auto scene = std::make_shared<PeerScene>();
+    scene->old = platform::toQImage(p.old).convertToFormat(QImage::Format_RGB32);
+    scene->pic = platform::toQImage(p.picture).convertToFormat(QImage::Format_RGB32);
+    scene->mirrored = scene->pic.mirrored(true, false);
+    scene->screen = QImage(W, H, QImage::Format_RGB32);
     const int PW = W * Progress / 100, PH = H * Progress / 100;
-    QRegion bars;
     for (int x = 0; x < W + 5; x += 10)
-        bars += QRect(x, H - std::min(2 * PH, H), 5, std::min(2 * PH, H));
-    QPainterPath triangle;
-    triangle.addPolygon(QPolygonF({ QPointF(0, 0), QPointF(2 * PW, 0), QPointF(0, 2 * PH) }));
-    for (auto _ : state) {
-        QPainter g(&screen);
-        g.drawImage(0, 0, old);
+        scene->bars += QRect(x, H - std::min(2 * PH, H), 5, std::min(2 * PH, H));
+    scene->triangle.addPolygon(QPolygonF({ QPointF(0, 0), QPointF(2 * PW, 0), QPointF(0, 2 * PH) }));
+    return [scene, style, W, H, PW, PH] {
+        PeerScene& c = *scene;
+        QPainter g(&c.screen);
+        g.drawImage(0, 0, c.old);
         switch (style) {
-        case 1: // the new picture stretched across the part revealed so far
-            g.drawImage(QRect(0, 0, PW, H), pic);
+        case 1: // the new picture squeezed into the part revealed so far
+            g.drawImage(QRect(0, 0, PW, H), c.pic);
             break;
         case 74:
-            g.setClipRegion(bars);
-            g.drawImage(0, 0, pic);
+            g.setClipRegion(c.bars);
+            g.drawImage(0, 0, c.pic);
             break;
         case 110:
-            g.setClipPath(triangle);
-            g.drawImage(0, 0, pic);
+            g.setClipPath(c.triangle);
+            g.drawImage(0, 0, c.pic);
             break;
         case 51:
-            g.drawImage(QRect(PW - W, PH - H, 3 * W - 2 * PW, 3 * H - 2 * PH),
-                        pic, QRect((W - PW) / 2, (H - PH) / 2, PW, PH));
+            g.drawImage(QRect(PW - W, PH - H, 3 * W - 2 * PW, 3 * H - 2 * PH), c.pic,
+                        QRect((W - PW) / 2, (H - PH) / 2, PW, PH));
             break;
         case 14:
-            g.drawImage(QRect(0, 0, PW, H), pic, QRect(0, 0, PW, H));
-            g.drawImage(QRect(PW, 0, W / 10, H), mirrored, QRect(W - PW - W / 5, 0, W / 10, H));
+            g.drawImage(QRect(0, 0, PW, H), c.pic, QRect(0, 0, PW, H));
+            g.drawImage(QRect(PW, 0, W / 10, H), c.mirrored, QRect(W - PW - W / 5, 0, W / 10, H));
             break;
         case 118:
             g.setOpacity(Progress / 100.0);
-            g.drawImage(0, 0, pic);
+            g.drawImage(0, 0, c.pic);
             break;
         case 119:
             g.translate(-1, -1);
             g.rotate(-45);
             g.translate(1, 1);
-            g.drawImage(0, 0, pic);
+            g.drawImage(0, 0, c.pic);
             break;
         }
         g.end();
-        benchmark::DoNotOptimize(screen.bits());
-    }
+        benchmark::DoNotOptimize(c.screen.bits());
+    };
 }
 
 constexpr int PeerStyles[] = { 1, 74, 110, 51, 14, 118, 119 };
 
-struct Collect : benchmark::ConsoleReporter {
-    std::map<std::string, double> medianNs;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "fastest")
-                medianNs[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    bool ReportContext(const Context&) override { return true; }
-    void Finalize() override { }
-};
-
 std::string key(const char* kind, int style, Size s)
 {
     return std::string(kind) + "/" + std::to_string(style) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
+}
+
+double nowNs()
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Every job is timed in the same rounds, one batch of each a round, and keeps
+// its fastest batch: noise on a shared machine only ever adds time, and this
+// way it lands on ours and the peer's alike.
+void measure(std::vector<Job>& jobs, int rounds, double batchNs)
+{
+    for (Job& job : jobs) {
+        job.draw(); // warm: first touches, lazily built tables
+        const double start = nowNs();
+        job.draw();
+        const double once = std::max(1.0, nowNs() - start);
+        job.batch = std::clamp(static_cast<int>(batchNs / once), 1, 100000);
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (Job& job : jobs) {
+            // One frame untimed first, so each job finds its pictures in the
+            // cache as it would drawing frame after frame.
+            job.draw();
+            const double start = nowNs();
+            for (int i = 0; i < job.batch; ++i)
+                job.draw();
+            job.bestNs = std::min(job.bestNs, (nowNs() - start) / job.batch);
+        }
 }
 
 } // namespace
@@ -162,57 +199,76 @@ std::string key(const char* kind, int style, Size s)
 int main(int argc, char** argv)
 {
     QString jsonPath = "bench-frames.json";
-    std::vector<char*> rest { argv[0] };
+    std::regex filter(".*");
+    int rounds = 9;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc)
+        const std::string arg = argv[i];
+        if (arg == "--json" && i + 1 < argc)
             jsonPath = argv[++i];
-        else
-            rest.push_back(argv[i]);
+        else if (arg == "--filter" && i + 1 < argc)
+            filter = std::regex(argv[++i]);
+        else if (arg.rfind("--benchmark_filter=", 0) == 0)
+            filter = std::regex(arg.substr(std::strlen("--benchmark_filter=")));
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr,
+                         "usage: frames_bench [--filter REGEX] [--rounds N] [--json FILE]\n"
+                         "Times every style's frame at progress %d at 800x600 and 1920x1080\n"
+                         "against two frame copies and against QPainter on 32-bit images.\n"
+                         "Keys look like style/74/800x600, qpainter/74/800x600, floor/0/800x600.\n",
+                         Progress);
+            return 2;
+        }
     }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-
-    auto tune = [](benchmark::internal::Benchmark* b) {
-        // The fastest of several runs: on a shared machine noise only ever adds
-        // time, and it lands on ours and the peer's runs unevenly.
-        b->Repetitions(9)
-            ->ComputeStatistics("fastest",
-                               [](const std::vector<double>& v) {
-                                   return *std::min_element(v.begin(), v.end());
-                               })
-            ->ReportAggregatesOnly(true)
-            ->MinTime(0.02)
-            ->Unit(benchmark::kMicrosecond);
-    };
-    for (Size s : Sizes) {
-        tune(benchmark::RegisterBenchmark(key("floor", 0, s).c_str(), floorCopy, s));
-        for (int style = 0; style <= transition::LastStyle; ++style)
-            tune(benchmark::RegisterBenchmark(key("style", style, s).c_str(), composeFrame, style, s));
-        for (int style : PeerStyles)
-            tune(benchmark::RegisterBenchmark(key("qpainter", style, s).c_str(), peer, style, s));
-    }
-    Collect collect;
-    benchmark::RunSpecifiedBenchmarks(&collect);
 
     QJsonArray rows;
     for (Size s : Sizes) {
-        const double floorUs = collect.medianNs[key("floor", 0, s)];
-        std::printf("\n%dx%d at progress %d: floor (two frame copies) %.1f us\n", s.w, s.h, Progress, floorUs);
+        std::vector<Job> jobs;
+        auto add = [&](std::string k, auto make, bool always = false) {
+            if (always || std::regex_search(k, filter))
+                jobs.push_back({ std::move(k), make() });
+        };
+        add(key("floor", 0, s), [&] { return floorCopy(s); }, true);
+        for (int style = 0; style <= transition::LastStyle; ++style)
+            add(key("style", style, s), [&] { return composer(style, s); });
+        for (int style : PeerStyles)
+            add(key("qpainter", style, s), [&] { return peer(style, s); });
+        if (jobs.size() == 1)
+            continue;
+        measure(jobs, rounds, 2e6);
+        std::map<std::string, double> best;
+        for (const Job& job : jobs)
+            best[job.key] = job.bestNs / 1000.0;
+
+        const double floorUs = best[key("floor", 0, s)];
+        std::printf("\n%dx%d at progress %d: floor (two frame copies) %.1f us; fastest of %d rounds\n",
+                    s.w, s.h, Progress, floorUs, rounds);
         std::printf("%5s %10s %7s %12s %7s %9s\n", "style", "us", "xfloor", "qpainter us", "xfloor", "speed-up");
         for (int style = 0; style <= transition::LastStyle; ++style) {
-            const double us = collect.medianNs[key("style", style, s)];
+            auto it = best.find(key("style", style, s));
+            auto peerIt = best.find(key("qpainter", style, s));
+            if (it == best.end() && peerIt == best.end())
+                continue;
             QJsonObject row { { "size", QStringLiteral("%1x%2").arg(s.w).arg(s.h) },
                               { "style", style },
-                              { "median_us", us },
-                              { "floor_us", floorUs },
-                              { "ratio", us / floorUs } };
-            auto peerIt = collect.medianNs.find(key("qpainter", style, s));
-            if (peerIt != collect.medianNs.end()) {
+                              { "floor_us", floorUs } };
+            const double us = it != best.end() ? it->second : 0;
+            if (it != best.end()) {
+                row["median_us"] = us; // the fastest round; the name kept for readers of the file
+                row["ratio"] = us / floorUs;
+            }
+            if (peerIt != best.end()) {
                 const double peerUs = peerIt->second;
                 row["qpainter_us"] = peerUs;
                 row["qpainter_ratio"] = peerUs / floorUs;
-                std::printf("%5d %10.1f %7.2f %12.1f %7.2f %8.1fx\n", style, us, us / floorUs, peerUs,
-                            peerUs / floorUs, peerUs / us);
+                if (it != best.end()) {
+                    row["speedup"] = peerUs / us;
+                    std::printf("%5d %10.1f %7.2f %12.1f %7.2f %8.1fx\n", style, us, us / floorUs,
+                                peerUs, peerUs / floorUs, peerUs / us);
+                } else {
+                    std::printf("%5d %10s %7s %12.1f %7.2f\n", style, "", "", peerUs, peerUs / floorUs);
+                }
             } else {
                 std::printf("%5d %10.1f %7.2f\n", style, us, us / floorUs);
             }

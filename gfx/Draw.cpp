@@ -68,6 +68,59 @@ void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip)
     }
 }
 
+void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
+                       const Region& clip)
+{
+    assert(dst.size() == inside.size() && dst.size() == outside.size());
+    const int32_t w = dst.width(), h = dst.height();
+    if (dst.isEmpty())
+        return;
+    const size_t rowBytes = 3 * static_cast<size_t>(w);
+    // A band's copies, worked out once for all its rows.
+    struct Piece {
+        uint32_t offset;
+        uint32_t bytes;
+        bool inside;
+    };
+    std::vector<Piece> pieces;
+    auto rows = [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* out = dst.scanLine(y);
+            const uint8_t* in = inside.scanLine(y);
+            const uint8_t* other = outside.scanLine(y);
+            for (const Piece& p : pieces)
+                copyBytes(out + p.offset, (p.inside ? in : other) + p.offset, p.bytes);
+        }
+    };
+    int32_t y = 0;
+    for (const Region::Band& band : clip.bands()) {
+        const int32_t y0 = std::clamp(band.y0, y, h), y1 = std::clamp(band.y1, y0, h);
+        pieces.assign(1, { 0, static_cast<uint32_t>(rowBytes), false });
+        rows(y, y0);
+        const auto spans = clip.spansOf(band);
+        // Many narrow spans (combs of bars) cost more as two short copies
+        // each than as one whole row with the spans drawn over it.
+        const bool over = spans.size() > static_cast<size_t>(w / 64);
+        if (!over)
+            pieces.clear();
+        int32_t x = 0;
+        for (const Region::Span& span : spans) {
+            const int32_t x0 = std::clamp(span.x0, x, w), x1 = std::clamp(span.x1, x0, w);
+            if (!over && x0 > x)
+                pieces.push_back({ 3 * uint32_t(x), 3 * uint32_t(x0 - x), false });
+            if (x1 > x0)
+                pieces.push_back({ 3 * uint32_t(x0), 3 * uint32_t(x1 - x0), true });
+            x = x1;
+        }
+        if (!over && x < w)
+            pieces.push_back({ 3 * uint32_t(x), 3 * uint32_t(w - x), false });
+        rows(y0, y1);
+        y = y1;
+    }
+    pieces.assign(1, { 0, static_cast<uint32_t>(rowBytes), false });
+    rows(y, h);
+}
+
 namespace {
 
 // One axis of a stretch copy: for each target pixel in [first, last) the

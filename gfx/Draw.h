@@ -8,6 +8,11 @@ namespace gfx {
 // Draws `src` unscaled at (0, 0) of `dst`, but only through `clip`.
 void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip);
 
+// Draws `inside` through `clip` and `outside` everywhere else, writing each
+// pixel of `dst` once. All three bitmaps must have the same size.
+void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
+                       const Region& clip);
+
 // Copies the source area at (sx, sy) with extents (sw, sh) of `src` into the
 // target area at (dx, dy) with extents (dw, dh) of `dst`, nearest neighbour.
 // A negative extent runs leftwards (upwards) from its origin and covers the

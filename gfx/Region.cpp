@@ -29,6 +29,11 @@ public:
                           static_cast<uint32_t>(spans.size()) });
         all.insert(all.end(), spans.begin(), spans.end());
     }
+    void reserve(size_t bands, size_t spans)
+    {
+        m_region.m_bands.reserve(bands);
+        m_region.m_spans.reserve(spans);
+    }
     Region take() { return std::move(m_region); }
 
 private:
@@ -136,6 +141,19 @@ public:
         if (x0 < x1)
             m_spans.push_back({ y, x0, x1 });
     }
+    size_t size() const { return m_spans.size(); }
+    void reserve(size_t spans) { m_spans.reserve(spans); }
+    // Adds again the spans [first, end) moved by (dx, dy); the caller makes
+    // sure they stay within the rows.
+    void addMoved(size_t first, size_t end, int32_t dx, int32_t dy)
+    {
+        m_spans.reserve(m_spans.size() + (end - first));
+        for (size_t i = first; i < end; ++i) {
+            const RowSpan s = m_spans[i];
+            assert(s.y + dy >= m_top && s.y + dy < bottom());
+            m_spans.push_back({ s.y + dy, s.x0 + dx, s.x1 + dx });
+        }
+    }
     Region take()
     {
         // Bucket the spans by row (counting sort), then order each row by x.
@@ -150,6 +168,7 @@ public:
             sorted[fill[static_cast<size_t>(s.y - m_top)]++] = { s.x0, s.x1 };
 
         RegionBuilder builder;
+        builder.reserve(m_rows, sorted.size());
         std::vector<Region::Span> row;
         for (size_t r = 0; r < m_rows; ++r) {
             auto first = sorted.begin() + start[r], last = sorted.begin() + start[r + 1];
@@ -343,15 +362,52 @@ Region Region::polygons(std::span<const std::vector<Point>> shapes, const Rect& 
         return {};
     RowCollector rows(top, bottom);
     bottom = rows.bottom();
+    // Most shapes give a span or two a row.
+    size_t estimate = 0;
+    for (const auto& s : shapes) {
+        int32_t t = bottom, b = top;
+        for (const Point& p : s) {
+            t = std::max(top, std::min(t, p.y));
+            b = std::min(bottom, std::max(b, p.y));
+        }
+        estimate += static_cast<size_t>(std::max(0, b - t));
+    }
+    rows.reserve(estimate);
+    // A shape that is the last whole one inside the clip moved by whole
+    // pixels (a grid of equal triangles) takes that one's spans moved: the
+    // samples at pixel centres move with it, and nothing was clipped.
+    std::span<const Point> whole;
+    size_t wholeFirst = 0, wholeEnd = 0;
+    auto movedCopy = [&](std::span<const Point> s) {
+        if (whole.size() != s.size())
+            return false;
+        for (size_t k = 1; k < s.size(); ++k)
+            if (s[k].x - s[0].x != whole[k].x - whole[0].x || s[k].y - s[0].y != whole[k].y - whole[0].y)
+                return false;
+        return true;
+    };
     for (const auto& s : shapes) {
         if (s.size() < 3)
             continue;
-        int32_t t = s[0].y, b = s[0].y;
+        int32_t t = s[0].y, b = s[0].y, l = s[0].x, r = s[0].x;
         for (const Point& p : s) {
             t = std::min(t, p.y);
             b = std::max(b, p.y);
+            l = std::min(l, p.x);
+            r = std::max(r, p.x);
         }
+        const bool inside = t >= top && b <= bottom && l >= clip.left && r <= clip.right;
+        if (inside && movedCopy(s)) {
+            rows.addMoved(wholeFirst, wholeEnd, s[0].x - whole[0].x, s[0].y - whole[0].y);
+            continue;
+        }
+        const size_t first = rows.size();
         rasterPolygon(s, clip, std::max(t, top), std::min(b, bottom), rows);
+        if (inside) {
+            whole = s;
+            wholeFirst = first;
+            wholeEnd = rows.size();
+        }
     }
     return rows.take();
 }

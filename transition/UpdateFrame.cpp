@@ -431,7 +431,8 @@ void UpdateFrame(FrameContext& ctx)
     const bool customDrawn = style == 0 && ctx.onCustomDraw;
     const bool complete = (ctx.progress == 100 || style == 0) && style <= LastStyle && !customDrawn;
     const bool between = ctx.progress != 0 && ctx.progress != 100;
-    const bool fused = !watched && between && (style == 118 || pivot);
+    const bool sameSize = old.size() == picture.size() && screen.size() == picture.size();
+    const bool fused = !watched && between && (style == 118 || pivot || (region && sameSize));
     if (watched || style > LastStyle)
         screen.draw(old, 0, 0);
     else if (complete || fused)
@@ -486,7 +487,9 @@ void UpdateFrame(FrameContext& ctx)
     if (ctx.progress == 100) {
         screen.draw(picture, 0, 0);
     } else if (ctx.progress != 0) {
-        if (region)
+        if (region && fused)
+            gfx::drawSplitByRegion(screen, picture, old, *region);
+        else if (region)
             gfx::drawThroughRegion(screen, picture, *region);
         else if (style >= 1 && style <= 57)
             copyPiece(screen, picture, last);
