@@ -118,6 +118,27 @@ TEST(Region, ClipKeepsOnlyPixelsInside)
     EXPECT_TRUE(Region::fromRect({ 60, 0, 70, 10 }, clip).isEmpty());
 }
 
+TEST(Region, ShapesTogetherAreTheUnionOfEachAlone)
+{
+    // A grid of equal (moved) triangles overlapping each other and the clip's
+    // edges, with one odd shape in between, as one call and one by one.
+    const Rect clip { 0, 0, 61, 47 };
+    for (int32_t a : { 3, 7, 13 }) {
+        std::vector<std::vector<Point>> shapes;
+        for (int32_t i = 0; i < 5; ++i)
+            for (int32_t k = 0; k < 5; ++k) {
+                const int32_t x = k * 61 / 5 - 2, y = i * 47 / 5 - 1;
+                shapes.push_back({ { x, y }, { x + a, y }, { x, y + a * 3 / 4 }, { x, y } });
+                if (i == 2 && k == 2)
+                    shapes.push_back({ { 30, 1 }, { 40, 20 }, { 20, 20 } });
+            }
+        Region oneByOne;
+        for (const auto& shape : shapes)
+            oneByOne = oneByOne.united(Region::polygon(shape, clip));
+        EXPECT_EQ(Region::polygons(shapes, clip), oneByOne) << "side " << a;
+    }
+}
+
 TEST(Region, FarFlungShapesCostOnlyTheirClippedPart)
 {
     // Corners at the ends of the coordinate range: no overflow (UBSan
