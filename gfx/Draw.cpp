@@ -198,57 +198,75 @@ __attribute__((target("avx2"))) size_t gatherRowAvx2(uint8_t* out, const uint8_t
     return i;
 }
 
-// Magnified, mirrored and mildly shrunk rows take each group of four target
-// pixels from sixteen source bytes: one load and one byte shuffle a group.
+// Magnified, mirrored and shrunk rows take each group of target pixels from
+// sixteen source bytes: one load and one byte shuffle a group. Groups are of
+// four pixels where their sources lie that close together (magnified,
+// mirrored, shrunk by up to a third), else of two (shrunk by up to four).
 struct WindowPlan {
     struct Shuffle {
         int8_t bytes[16];
     };
+    int32_t group = 4; // pixels a group
     std::vector<int32_t> start; // where each group's sixteen bytes begin
     std::vector<Shuffle> shuffle;
 };
 
+__attribute__((target("avx2"))) inline __m128i shuffledWindow(const uint8_t* in, int32_t start,
+                                                              const WindowPlan::Shuffle& shuffle)
+{
+    const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + start));
+    return _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.bytes)));
+}
+
 __attribute__((target("avx2"))) size_t windowRowAvx2(uint8_t* out, const uint8_t* in,
                                                      const WindowPlan& plan)
 {
-    // Each store spills four bytes onto the two pixels after its group,
-    // which the next group, or the caller's tail, writes again.
+    // Each store spills a few bytes onto the pixels after its group, which
+    // the next group, or the caller's tail, writes again. The plan is read
+    // through local pointers: the stores could otherwise alias it and force
+    // a reload a group.
     const size_t groups = plan.start.size();
-    for (size_t g = 0; g < groups; ++g) {
-        const __m128i window =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.start[g]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * g),
-                         _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                      plan.shuffle[g].bytes))));
+    const int32_t* start = plan.start.data();
+    const WindowPlan::Shuffle* shuffle = plan.shuffle.data();
+    if (plan.group == 4) {
+        for (size_t g = 0; g < groups; ++g)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * g),
+                             shuffledWindow(in, start[g], shuffle[g]));
+    } else {
+        for (size_t g = 0; g < groups; ++g)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6 * g),
+                             shuffledWindow(in, start[g], shuffle[g]));
     }
-    return 4 * groups;
+    return static_cast<size_t>(plan.group) * groups;
 }
 
 // A plan for the row's pixels but its last two (see the spill above), or
 // nothing when some group's sources lie too far apart. `readable` is how many
 // bytes from the start of a source row may be read.
-std::optional<WindowPlan> planWindows(const std::vector<int32_t>& offsets, size_t readable)
+std::optional<WindowPlan> planWindows(const std::vector<int32_t>& offsets, size_t readable,
+                                      int32_t group)
 {
     const size_t n = offsets.size();
     if (n < 6 || readable < 16)
         return std::nullopt;
     WindowPlan plan;
-    const size_t groups = (n - 2) / 4;
+    plan.group = group;
+    // Four-pixel groups spill onto two pixels (16 bytes for 12), two-pixel
+    // groups onto one (8 for 6).
+    const size_t groups = (n - (group == 4 ? 2 : 1)) / static_cast<size_t>(group);
     plan.start.reserve(groups);
     plan.shuffle.reserve(groups);
     for (size_t g = 0; g < groups; ++g) {
-        const int32_t* o = offsets.data() + 4 * g;
-        const int32_t lo = std::min({ o[0], o[1], o[2], o[3] });
-        const int32_t hi = std::max({ o[0], o[1], o[2], o[3] }) + 3;
-        if (hi - lo > 16)
+        const int32_t* o = offsets.data() + group * g;
+        const auto [lo, hi] = std::minmax_element(o, o + group);
+        if (*hi + 3 - *lo > 16)
             return std::nullopt;
         // Near the row's end the window starts earlier to stay readable.
-        const int32_t start = std::min(lo, static_cast<int32_t>(readable - 16));
+        const int32_t start = std::min(*lo, static_cast<int32_t>(readable - 16));
         WindowPlan::Shuffle shuffle;
-        for (int k = 0; k < 12; ++k)
-            shuffle.bytes[k] = static_cast<int8_t>(o[k / 3] + k % 3 - start);
-        for (int k = 12; k < 16; ++k)
-            shuffle.bytes[k] = -1; // a zero spilled onto the next group
+        for (int k = 0; k < 16; ++k)
+            shuffle.bytes[k] = k < 3 * group ? static_cast<int8_t>(o[k / 3] + k % 3 - start)
+                                             : -1; // a zero spilled onto the next group
         plan.start.push_back(start);
         plan.shuffle.push_back(shuffle);
     }
@@ -290,8 +308,11 @@ void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
 
 #if defined(__x86_64__)
     const bool vector = !cols.identity && hasAvx2();
-    const std::optional<WindowPlan> windows =
-        vector ? planWindows(offsets, src.stride()) : std::nullopt;
+    std::optional<WindowPlan> windows;
+    if (vector)
+        windows = planWindows(offsets, src.stride(), 4);
+    if (vector && !windows)
+        windows = planWindows(offsets, src.stride(), 2);
 #endif
 
     // The source bytes a row reads, for fetching the next row's ahead: short
