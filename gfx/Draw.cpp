@@ -123,6 +123,53 @@ void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
 
 namespace {
 
+#if defined(__x86_64__)
+// Eight pixels a step: two groups of twelve bytes, each spread to sixteen
+// with the alpha byte set. The loads read four bytes past each group, which
+// the row's slack covers at its end.
+__attribute__((target("avx2"))) size_t toXrgbRowAvx2(uint32_t* out, const uint8_t* in, size_t n)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_shuffle_epi8(both, spread), alpha));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+void convertToXrgb32(const Bitmap& src, Rect area, uint8_t* dst, size_t dstStride, int32_t dx,
+                     int32_t dy)
+{
+    area = area.intersected(src.rect());
+    if (area.isEmpty())
+        return;
+    const size_t n = static_cast<size_t>(area.width());
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint8_t* in = src.scanLine(y) + 3 * static_cast<size_t>(area.left);
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y + dy) * dstStride)
+            + (area.left + dx);
+        size_t i = 0;
+#if defined(__x86_64__)
+        if (hasAvx2())
+            i = toXrgbRowAvx2(out, in, n);
+#endif
+        for (; i < n; ++i)
+            out[i] = 0xff000000u | uint32_t(in[3 * i + 2]) << 16 | uint32_t(in[3 * i + 1]) << 8
+                | in[3 * i];
+    }
+}
+
+namespace {
+
 // One axis of a stretch copy: for each target pixel in [first, last) the
 // source pixel it takes. Target pixels whose source falls outside the bitmap
 // are left out; the source moves monotonically, so they are only ever at the

@@ -13,6 +13,13 @@ void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip);
 void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
                        const Region& clip);
 
+// Writes the pixels of `area` of `src` as 32-bit words 0xffRRGGBB (what
+// 32-bit screens and images hold) into `dst`, whose rows are `dstStride`
+// bytes apart, each pixel (x, y) landing at (x + dx, y + dy). The caller
+// makes sure the target rectangle lies inside `dst`.
+void convertToXrgb32(const Bitmap& src, Rect area, uint8_t* dst, size_t dstStride, int32_t dx,
+                     int32_t dy);
+
 // Copies the source area at (sx, sy) with extents (sw, sh) of `src` into the
 // target area at (dx, dy) with extents (dw, dh) of `dst`, nearest neighbour.
 // A negative extent runs leftwards (upwards) from its origin and covers the

@@ -420,35 +420,48 @@ void TCustomTransitionView::TileDraw(QPainter& painter, const QRect& r, const QI
 
 void TCustomTransitionView::Paint(const QRegion& area)
 {
-    // Only the dirty area is composed again; a new buffer is composed whole.
-    QRegion dirty = area;
+    // The buffer keeps what is on screen (the next transition starts from
+    // it); only the dirty area is composed again, a new buffer whole.
+    QRegion dirty = area & rect();
     if (m_paintBuffer.size() != size()) {
         m_paintBuffer = QImage(size(), QImage::Format_RGB32);
         dirty = QRegion(rect());
     }
     {
-        QPainter buffer(&m_paintBuffer);
-        buffer.setClipRegion(dirty);
-        const QRect r = rect();
-        buffer.fillRect(r, m_color);
-        if (m_bgPicture.hasGraphic()) {
-            const QImage bg = platform::toQImage(*m_bgPicture.graphic());
-            switch (m_bgMode) {
-            case bmTiled: TileDraw(buffer, r, bg); break;
-            case bmStretched: buffer.drawImage(r, bg); break;
-            case bmCentered: buffer.drawImage((r.width() - bg.width()) / 2, (r.height() - bg.height()) / 2, bg); break;
-            case bmNone: break;
+        std::lock_guard lock(*m_screenLock);
+        const QRect picture = platform::toQRect(m_picRect);
+        if (!m_screen.isEmpty() && !m_stretch && picture.contains(dirty.boundingRect())
+            && m_picRect.width() == m_screen.width() && m_picRect.height() == m_screen.height()) {
+            // The usual frame: all of it inside the unscaled picture, whose
+            // pixels go straight into the buffer.
+            for (const QRect& r : dirty)
+                gfx::convertToXrgb32(m_screen, gfx::Rect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }
+                                         .translated(-m_picRect.left, -m_picRect.top),
+                                     m_paintBuffer.bits(), static_cast<size_t>(m_paintBuffer.bytesPerLine()),
+                                     m_picRect.left, m_picRect.top);
+        } else {
+            QPainter buffer(&m_paintBuffer);
+            buffer.setClipRegion(dirty);
+            const QRect r = rect();
+            buffer.fillRect(r, m_color);
+            if (m_bgPicture.hasGraphic()) {
+                const QImage bg = platform::toQImage(*m_bgPicture.graphic());
+                switch (m_bgMode) {
+                case bmTiled: TileDraw(buffer, r, bg); break;
+                case bmStretched: buffer.drawImage(r, bg); break;
+                case bmCentered: buffer.drawImage((r.width() - bg.width()) / 2, (r.height() - bg.height()) / 2, bg); break;
+                case bmNone: break;
+                }
             }
-        }
-        if (!m_screen.isEmpty()) {
-            std::lock_guard lock(*m_screenLock);
-            const QImage screen = platform::toQImage(m_screen);
-            if (!m_stretch)
-                buffer.drawImage(m_picRect.left, m_picRect.top, screen);
-            else if (m_stretchFine)
-                buffer.drawImage(platform::toQRect(FitRect({ m_picRect.width(), m_picRect.height() }, clientRect())), screen);
-            else
-                buffer.drawImage(r, screen);
+            if (!m_screen.isEmpty()) {
+                const QImage screen = platform::toQImage(m_screen);
+                if (!m_stretch)
+                    buffer.drawImage(m_picRect.left, m_picRect.top, screen);
+                else if (m_stretchFine)
+                    buffer.drawImage(platform::toQRect(FitRect({ m_picRect.width(), m_picRect.height() }, clientRect())), screen);
+                else
+                    buffer.drawImage(r, screen);
+            }
         }
     }
     QPainter out(this);

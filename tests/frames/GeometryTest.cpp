@@ -224,3 +224,30 @@ TEST(StretchCopy, MatchesAPerPixelOracle)
             }
     }
 }
+
+TEST(ConvertToXrgb32, SpreadsEachPixelAndTouchesNothingElse)
+{
+    std::mt19937 rng(3);
+    gfx::Bitmap src(37, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            src.setPixel(x, y, { uint8_t(rng()), uint8_t(rng()), uint8_t(rng()) });
+    // Odd widths and offsets: whole steps of eight, a tail, and rows ending
+    // at the source's last pixel.
+    for (const gfx::Rect area : { gfx::Rect { 0, 0, 37, 6 }, gfx::Rect { 3, 1, 37, 5 }, gfx::Rect { 5, 2, 6, 3 },
+                                  gfx::Rect { -4, -2, 50, 3 } }) {
+        const int32_t dx = 2, dy = 1, w = 41, h = 8;
+        std::vector<uint32_t> dst(static_cast<size_t>(w * h), 0x12345678u);
+        gfx::convertToXrgb32(src, area, reinterpret_cast<uint8_t*>(dst.data()), 4 * size_t(w), dx, dy);
+        const gfx::Rect inside = area.intersected(src.rect());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t want = 0x12345678u;
+                if (inside.contains(x - dx, y - dy)) {
+                    const gfx::Color c = src.pixel(x - dx, y - dy);
+                    want = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+                }
+                ASSERT_EQ(dst[size_t(y * w + x)], want) << x << "," << y;
+            }
+    }
+}
