@@ -4,6 +4,9 @@
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
+#include "WarmWebView.h"
+#include "platform/DiscLayout.h"
+#include "platform/Timing.h"
 #include "TForm3.h"
 #include "TForm4.h"
 #include "TForm5.h"
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
@@ -89,7 +93,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     setUpMenu();
-    startMusic();
+    QTimer::singleShot(200, this, [this] { startMusic(); });
 }
 
 void TForm1::setUpMenu()
@@ -100,6 +104,7 @@ void TForm1::setUpMenu()
     VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\main.jpg"));
     VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\mainhover.jpg"));
     VSS1->OnCompleted = [this](QObject*) {
+        prepareBrowserSoon();
         // Called once: taken out first, so it may replace itself.
         auto shown = std::move(onOpeningShown);
         onOpeningShown = nullptr;
@@ -111,6 +116,18 @@ void TForm1::setUpMenu()
     DiscApplication::guarded([this] { VSS1->ShowBackground(); });
     DiscApplication::guarded(
         [this] { VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\2002.brf"))); });
+}
+
+void TForm1::prepareBrowserSoon()
+{
+    if (!prepareBrowser || m_ending)
+        return;
+    // Out of the handler that asked, once the frame just drawn is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (m_ending || !isVisible())
+            return;
+        warmweb::prepare(this, QUrl::fromLocalFile(discFile(m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]))));
+    });
 }
 
 void TForm1::startMusic()
@@ -143,9 +160,12 @@ void TForm1::FormDestroy()
 void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
 {
     const QByteArray command = QByteArray::fromStdString(text936::raiseAscii(szCmdLine.toStdString()));
+    platform::markTime(QStringLiteral("menu command %1").arg(QLatin1String(command)));
     // Each word is tested by itself, in this order.
-    if (command == "EBOOK")
+    if (command == "EBOOK") {
         showModal(Form2);
+        prepareBrowserSoon(); // for the next time
+    }
     if (command == "OEM")
         showModal(Form5);
     if (command == "GAME")

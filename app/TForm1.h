@@ -31,6 +31,9 @@ public:
     QString applicationFolder() const { return m_appFolder; }
     // Called when the opening picture is fully shown (for --screenshot).
     std::function<void()> onOpeningShown;
+    // Whether the archive browser's web view is made ahead, while the menu is
+    // on screen (not for a run that only takes a picture of the menu).
+    bool prepareBrowser = true;
 
     static const QString PortalAddress;
 
@@ -42,6 +45,7 @@ protected:
 private:
     void setUpMenu();
     void startMusic();
+    void prepareBrowserSoon();
 
     QString m_appFolder;
     platform::Taskbar m_taskbar;

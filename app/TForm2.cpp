@@ -1,7 +1,9 @@
 #include "TForm2.h"
+#include "platform/Timing.h"
 
 #include "AppFolder.h"
 #include "DiscWebPage.h"
+#include "WarmWebView.h"
 #include "gfx/Text936.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
@@ -175,11 +177,9 @@ TForm2::TForm2(QWidget* parent)
     ListBox1->setItemDelegate(m_rows);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
-    WB = new QWebEngineView(this);
-    WB->setPage(new DiscWebPage(WB));
+    // Usually made while the main menu was on screen (see WarmWebView).
+    WB = warmweb::take(this);
     WB->setGeometry(159, 65, 644, 502);
-    WB->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-    WB->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(147, 574, 162, 20);
@@ -325,6 +325,15 @@ void TForm2::FormShow()
 
 void TForm2::TransView1Complete(QObject*)
 {
+    platform::markOnNextPaint(ListBox1->viewport(), QStringLiteral("archive controls shown"));
+    if (lcTiming().isDebugEnabled()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(WB, &QWebEngineView::loadFinished, this, [this, once](bool) {
+            disconnect(*once);
+            platform::markTime(QStringLiteral("first page loaded"));
+            platform::markOnNextPaint(WB->focusProxy(), QStringLiteral("first page shown"));
+        });
+    }
     setControlsVisible(true);
     navigate(QString::fromLatin1(disc::YearFirstPages[4]));
     for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })

@@ -294,6 +294,7 @@ int main(int argc, char** argv)
     if (parser.isSet(screenshot)) {
         const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
         const QByteArray word = parser.value(openWord).toLatin1();
+        form.prepareBrowser = false;
         form.onOpeningShown = [&form, file, word, save] {
             auto take = [&form, file, save](QWidget* shown) {
                 const bool ok = save(shown ? shown : &form, file);

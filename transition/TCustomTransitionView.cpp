@@ -5,6 +5,7 @@
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 #include "platform/QtAdapters.h"
+#include "platform/Timing.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -75,6 +76,7 @@ void TCustomTransitionView::Execute()
     if (m_busy || !m_picture.graphic())
         return;
     m_busy = true;
+    m_framePainted = false;
     try {
         Prepare();
         if (!Manual())
@@ -237,6 +239,7 @@ void TCustomTransitionView::AnimationFinished(quint64 generation)
         return;
     m_busy = false;
     releaseWorkBitmaps();
+    platform::markTime(QStringLiteral("transition end: %1").arg(QLatin1String(window()->metaObject()->className())));
     if (!m_destroying)
         fire(OnComplete, this);
 }
@@ -467,6 +470,10 @@ void TCustomTransitionView::Paint(const QRegion& area)
     QPainter out(this);
     out.setClipRegion(dirty);
     out.drawImage(0, 0, m_paintBuffer);
+    if (m_busy && !m_framePainted && Progress() > 0) {
+        m_framePainted = true;
+        platform::markTime(QStringLiteral("first frame: %1").arg(QLatin1String(window()->metaObject()->className())));
+    }
 }
 
 void TCustomTransitionView::paintEvent(QPaintEvent* event)

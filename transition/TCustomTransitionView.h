@@ -148,6 +148,7 @@ private:
     bool m_destroying = false;
     bool m_pressed = false;
     QImage m_paintBuffer;
+    bool m_framePainted = false; // this transition's first frame is on screen
     // The work bitmaps of a transition; shared, so that a frame whose handler
     // ends or restarts the transition keeps them until it lets go.
     std::shared_ptr<gfx::Bitmap> m_oldScreen;

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWebEngineView>
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,6 +90,25 @@ private slots:
         m_opener->clear();
     }
 
+    void theBrowsersWebViewIsMadeWhileTheMenuIsOnScreen()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
+        // Made once the opening is shown, hidden, and taken by the browser.
+        QTRY_VERIFY(form.findChild<QWebEngineView*>());
+        QPointer<QWebEngineView> made = form.findChild<QWebEngineView*>();
+        QVERIFY(!made->isVisible());
+        bool taken = false;
+        whenShown([&] { taken = Form2 && made && Form2->WB == made.data(); });
+        form.VSS1BtnClick(nullptr, "EBOOK", 'E');
+        QVERIFY(taken);
+        QVERIFY(!made); // gone with the browser
+        // Ready again for the next time.
+        QTRY_VERIFY(form.findChild<QWebEngineView*>());
+    }
+
     void mainMenuDispatchesUpperCasedWholeWords()
     {
         TForm1 form;
@@ -96,7 +116,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
         QCOMPARE(form.VSS1->ButtonCount(), 6);
-        QVERIFY(form.MediaPlayer1->isOpen());
+        QTRY_VERIFY(form.MediaPlayer1->isOpen()); // started just after the first frame
 
         bool seen = false;
         whenShown([&] { seen = Form2 && Form2->isVisible(); });

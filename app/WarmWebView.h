@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QUrl>
+
+class QWebEngineView;
+class QWidget;
+
+// The archive browser's web view, made ahead of time. The first view of a
+// run starts the web engine, which takes longer than anyone waits for a
+// click to answer; the main menu has one made while it is on screen, in
+// idle time once its opening picture is shown, and the browser takes it.
+namespace warmweb {
+
+// A view for the disc's pages: GBK by default, no reaching out to the web
+// from a local page, new windows kept in the same view.
+QWebEngineView* createArticleView(QWidget* parent);
+
+// Makes a view, hidden, as a child of `holder`, unless one is waiting. It
+// opens `page`, so that the engine's page process is running and the page
+// is read once.
+void prepare(QWidget* holder, const QUrl& page);
+
+// The waiting view moved to `parent`, or a new one.
+QWebEngineView* take(QWidget* parent);
+
+} // namespace warmweb
