@@ -126,7 +126,8 @@ void TForm1::prepareBrowserSoon()
     QTimer::singleShot(0, this, [this] {
         if (m_ending || !isVisible())
             return;
-        warmweb::prepare(this, QUrl::fromLocalFile(discFile(m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]))));
+        warmweb::prepare(this, m_appFolder,
+                         QUrl::fromLocalFile(discFile(m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]))));
     });
 }
 

@@ -2,7 +2,7 @@
 #include "platform/Timing.h"
 
 #include "AppFolder.h"
-#include "DiscWebPage.h"
+#include "ArticleView.h"
 #include "WarmWebView.h"
 #include "gfx/Text936.h"
 #include "DiscApplication.h"
@@ -15,11 +15,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QWebEngineScript>
 #include <QCheckBox>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QWebEnginePage>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -31,9 +29,6 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QToolTip>
-#include <QWebEngineHistory>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 TForm2* Form2 = nullptr;
 
@@ -178,7 +173,7 @@ TForm2::TForm2(QWidget* parent)
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
     // Usually made while the main menu was on screen (see WarmWebView).
-    WB = warmweb::take(this);
+    WB = warmweb::take(this, applicationFolder());
     WB->setGeometry(159, 65, 644, 502);
 
     Edit1 = new QLineEdit(this);
@@ -258,11 +253,6 @@ void TForm2::FormCreate()
 {
     setClientSize(800, 600);
     m_appFolder = applicationFolder();
-    // Links inside the pages find the disc's files without regard to case.
-    if (!m_interceptor) {
-        m_interceptor = new DiscUrlInterceptor(m_appFolder, this);
-        WB->page()->setUrlRequestInterceptor(m_interceptor);
-    }
     m_index.clear();
     m_pageFolder = QStringLiteral("DATA\\2002\\htm\\");
 }
@@ -328,10 +318,10 @@ void TForm2::TransView1Complete(QObject*)
     platform::markOnNextPaint(ListBox1->viewport(), QStringLiteral("archive controls shown"));
     if (lcTiming().isDebugEnabled()) {
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(WB, &QWebEngineView::loadFinished, this, [this, once](bool) {
+        *once = connect(WB, &ArticleView::loadFinished, this, [this, once](bool) {
             disconnect(*once);
             platform::markTime(QStringLiteral("first page loaded"));
-            platform::markOnNextPaint(WB->focusProxy(), QStringLiteral("first page shown"));
+            platform::markOnNextPaint(WB->pageWidget(), QStringLiteral("first page shown"));
         });
     }
     setControlsVisible(true);
@@ -424,11 +414,10 @@ void TForm2::ListBox1Click()
         // The page opens with every word of the query marked, scrolled to
         // the first one.
         const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
-        auto* page = WB->page();
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(page, &QWebEnginePage::loadFinished, this, [page, words, connection](bool) {
+        *connection = connect(WB, &ArticleView::loadFinished, this, [this, words, connection](bool) {
             disconnect(*connection);
-            page->runJavaScript(markWordsScript(words), QWebEngineScript::ApplicationWorld);
+            WB->runJavaScript(markWordsScript(words), true);
         });
         // Found without regard to case: a shipped index may name the pages
         // as the disc maker's copy had them.

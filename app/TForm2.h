@@ -18,7 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QWebEngineView;
+class ArticleView;
 
 // The archive browser: a year's titles on the left, the chosen article in a
 // web view, five year links along the top, the search and the close button
@@ -38,7 +38,7 @@ public:
     TBULabel* BULabel7 = nullptr; // 2002
     QLabel* Label1 = nullptr;     // "返回"
     QListWidget* ListBox1 = nullptr;
-    QWebEngineView* WB = nullptr;
+    ArticleView* WB = nullptr;
     QLineEdit* Edit1 = nullptr;
     TCoolBitmapButton* CB1 = nullptr;
     // Beside GO: search the text of every article of all five years.
@@ -95,7 +95,6 @@ private:
     QString m_listHint;
     int m_extent = 0;
     QStyledItemDelegate* m_rows = nullptr;
-    class DiscUrlInterceptor* m_interceptor = nullptr;
     bool m_enterPressed = false; // the search box received an Enter press
 
     // Full-text mode: the index (opened, or built in the background the first

@@ -1,47 +1,40 @@
 #include "WarmWebView.h"
 
-#include "DiscWebPage.h"
+#include "ArticleView.h"
 #include "platform/Timing.h"
 
 #include <QPointer>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace warmweb {
 
 namespace {
 
-QPointer<QWebEngineView> waiting;
+QPointer<ArticleView> waiting;
+QString waitingFolder;
 
 } // namespace
 
-QWebEngineView* createArticleView(QWidget* parent)
-{
-    auto* view = new QWebEngineView(parent);
-    view->setPage(new DiscWebPage(view));
-    view->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    return view;
-}
-
-void prepare(QWidget* holder, const QUrl& page)
+void prepare(QWidget* holder, const QString& discFolder, const QUrl& page)
 {
     if (waiting)
         return;
     platform::markTime(QStringLiteral("web engine starting"));
-    waiting = createArticleView(holder);
+    waiting = new ArticleView(discFolder, holder);
+    waitingFolder = discFolder;
     waiting->hide();
-    QObject::connect(waiting, &QWebEngineView::loadFinished, waiting,
+    QObject::connect(waiting, &ArticleView::loadFinished, waiting,
                      [] { platform::markTime(QStringLiteral("web engine ready")); }, Qt::SingleShotConnection);
     waiting->load(page);
 }
 
-QWebEngineView* take(QWidget* parent)
+ArticleView* take(QWidget* parent, const QString& discFolder)
 {
-    QWebEngineView* view = waiting;
+    ArticleView* view = waiting;
     waiting = nullptr;
-    if (!view)
-        return createArticleView(parent);
+    if (!view || waitingFolder != discFolder) {
+        delete view;
+        return new ArticleView(discFolder, parent);
+    }
     view->setParent(parent);
     return view;
 }

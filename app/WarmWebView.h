@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-class QWebEngineView;
+class ArticleView;
 class QWidget;
 
 // The archive browser's web view, made ahead of time. The first view of a
@@ -11,16 +11,12 @@ class QWidget;
 // idle time once its opening picture is shown, and the browser takes it.
 namespace warmweb {
 
-// A view for the disc's pages: GBK by default, no reaching out to the web
-// from a local page, new windows kept in the same view.
-QWebEngineView* createArticleView(QWidget* parent);
-
-// Makes a view, hidden, as a child of `holder`, unless one is waiting. It
-// opens `page`, so that the engine's page process is running and the page
-// is read once.
-void prepare(QWidget* holder, const QUrl& page);
+// Makes a view for the disc in `discFolder`, hidden, as a child of `holder`,
+// unless one is waiting. It opens `page`, so that the engine's page process
+// is running and the page is read once.
+void prepare(QWidget* holder, const QString& discFolder, const QUrl& page);
 
 // The waiting view moved to `parent`, or a new one.
-QWebEngineView* take(QWidget* parent);
+ArticleView* take(QWidget* parent, const QString& discFolder);
 
 } // namespace warmweb

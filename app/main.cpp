@@ -223,7 +223,6 @@ int main(int argc, char** argv)
     }
 
     prepareEnvironment();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     DiscApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("discfront"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));

@@ -1,4 +1,5 @@
 #include "app/AppFolder.h"
+#include "app/ArticleView.h"
 #include "app/TForm2.h"
 #include "platform/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -13,14 +14,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QWebEnginePage>
 #include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineView>
 
 namespace {
 
@@ -90,7 +89,7 @@ class ArchiveScreenTest : public QObject {
     static bool loads(TForm2* s, const QString& url, const std::function<void()>& action)
     {
         bool done = false;
-        const auto connection = QObject::connect(s->WB, &QWebEngineView::loadFinished, s, [&](bool ok) {
+        const auto connection = QObject::connect(s->WB, &ArticleView::loadFinished, s, [&](bool ok) {
             done = done || (ok && s->WB->url().toString() == url);
         });
         action();
@@ -160,7 +159,7 @@ private slots:
         const int row = s->ListBox1->count() - 1;
         const QString rowYear = s->ListBox1->item(row)->text().left(4);
         bool opened = false;
-        const auto connection = QObject::connect(s->WB, &QWebEngineView::loadFinished, s, [&](bool ok) {
+        const auto connection = QObject::connect(s->WB, &ArticleView::loadFinished, s, [&](bool ok) {
             opened = ok && s->WB->url().toString().contains(QStringLiteral("/DATA/") + rowYear + '/');
         });
         s->ListBox1->setCurrentRow(row);
@@ -169,8 +168,8 @@ private slots:
         // The query's words are marked in the page.
         int marks = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (s->WB->page()->runJavaScript(QStringLiteral("document.querySelectorAll('mark.discfront-found').length"),
-                                          [&](const QVariant& v) { marks = v.toInt(); }),
+            (s->WB->runJavaScript(QStringLiteral("document.querySelectorAll('mark.discfront-found').length"), false,
+                                 [&](const QVariant& v) { marks = v.toInt(); }),
              marks > 0),
             5000);
         QVERIFY(QDir(cache.path() + "/discfront").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
@@ -309,11 +308,11 @@ private slots:
         QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj005.htm"), [s] { s->ListBox1->setCurrentRow(4); }));
         // A link in lower case, a link that asks for a new window.
         QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
-                      [s] { s->WB->page()->runJavaScript("document.getElementById('next').click()"); }));
+                      [s] { s->WB->runJavaScript("document.getElementById('next').click()"); }));
         QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj003.htm"),
-                      [s] { s->WB->page()->runJavaScript("document.getElementById('blank').click()"); }));
+                      [s] { s->WB->runJavaScript("document.getElementById('blank').click()"); }));
         QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
-                      [s] { s->WB->page()->runJavaScript("window.open('2002rj002.htm')"); }));
+                      [s] { s->WB->runJavaScript("window.open('2002rj002.htm')"); }));
         setApplicationFolder(Disc);
     }
 

@@ -1,4 +1,5 @@
 #include "app/AppFolder.h"
+#include "app/ArticleView.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
-#include <QWebEngineView>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,16 +97,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
         // Made once the opening is shown, hidden, and taken by the browser.
-        QTRY_VERIFY(form.findChild<QWebEngineView*>());
-        QPointer<QWebEngineView> made = form.findChild<QWebEngineView*>();
+        QTRY_VERIFY(form.findChild<ArticleView*>());
+        QPointer<ArticleView> made = form.findChild<ArticleView*>();
         QVERIFY(!made->isVisible());
+        QVERIFY(made->hasWebEngine()); // the module was found and loaded
         bool taken = false;
         whenShown([&] { taken = Form2 && made && Form2->WB == made.data(); });
         form.VSS1BtnClick(nullptr, "EBOOK", 'E');
         QVERIFY(taken);
         QVERIFY(!made); // gone with the browser
         // Ready again for the next time.
-        QTRY_VERIFY(form.findChild<QWebEngineView*>());
+        QTRY_VERIFY(form.findChild<ArticleView*>());
     }
 
     void mainMenuDispatchesUpperCasedWholeWords()
