@@ -16,6 +16,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <future>
 
 TVSS::TVSS(QObject* owner)
     : QObject(owner)
@@ -58,6 +59,12 @@ void TVSS::ShowBackground()
 {
     setHourglass(true);
     m_currentButton = 0;
+    // A JPEG hover picture is decoded on another core while the background
+    // is, so the opening's first frame waits for one picture, not two.
+    const bool hoverIsJpeg = isJpegName(HoverPicture);
+    std::future<gfx::Result<gfx::Bitmap>> hover;
+    if (hoverIsJpeg)
+        hover = std::async(std::launch::async, [path = HoverPicture] { return platform::loadJpeg(path); });
     try {
         if (IsExecute) {
             m_bgShow->Picture()->LoadFromFile(BgPicture);
@@ -72,7 +79,7 @@ void TVSS::ShowBackground()
             m_bgShow->Clear();
             m_bgShow->BgPicture()->LoadFromFile(BgPicture);
         }
-        loadHoverPicture();
+        loadHoverPicture(hoverIsJpeg ? hover.get() : gfx::Result<gfx::Bitmap>(gfx::Bitmap()));
     } catch (...) {
         // The screen decides what a missing picture means; the pointer should
         // not stay an hourglass meanwhile.
@@ -83,12 +90,16 @@ void TVSS::ShowBackground()
         BgShowComplete(this);
 }
 
-void TVSS::loadHoverPicture()
+bool TVSS::isJpegName(const QString& file)
 {
-    const int dot = HoverPicture.lastIndexOf('.');
-    const QByteArray extension = dot < 0 ? QByteArray() : HoverPicture.mid(dot).toLatin1();
-    if (text936::raiseAscii(extension.toStdString()) == ".JPG") {
-        auto jpeg = platform::loadJpeg(HoverPicture);
+    const int dot = file.lastIndexOf('.');
+    const QByteArray extension = dot < 0 ? QByteArray() : file.mid(dot).toLatin1();
+    return text936::raiseAscii(extension.toStdString()) == ".JPG";
+}
+
+void TVSS::loadHoverPicture(gfx::Result<gfx::Bitmap> jpeg)
+{
+    if (isJpegName(HoverPicture)) {
         if (!jpeg)
             throw platform::DiscError(QString::fromStdString(jpeg.error()));
         m_hoverJpeg = std::move(*jpeg);

@@ -2,6 +2,7 @@
 
 #include "controls/TImageEx.h"
 #include "gfx/Bitmap.h"
+#include "gfx/Result.h"
 #include "platform/Events.h"
 #include "transition/TTransitionView.h"
 
@@ -64,7 +65,9 @@ private:
     void BtnMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void light(int i);
     void unlight(int i);
-    void loadHoverPicture();
+    static bool isJpegName(const QString& file);
+    // Keeps the hover picture: `jpeg` is the decoded file for a JPEG name.
+    void loadHoverPicture(gfx::Result<gfx::Bitmap> jpeg);
     void setHourglass(bool on);
 
     QPointer<TTransitionView> m_bgShow;
