@@ -33,4 +33,10 @@ QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/shot.png" >/dev/null 2>"$work/run.log" \
   || { cat "$work/run.log" >&2; fail "discfront --screenshot on the installed demo disc"; }
 [ -s "$work/shot.png" ] || fail "no screenshot"
+# The archive browser, whose web engine is a module loaded from the package.
+QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
+  /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/ebook.png" --open EBOOK >/dev/null \
+  2>"$work/ebook.log" || { cat "$work/ebook.log" >&2; fail "discfront --open EBOOK on the installed demo disc"; }
+! grep -q "web view module" "$work/ebook.log" || { cat "$work/ebook.log" >&2; fail "the web view module was not loaded"; }
+[ -s "$work/ebook.png" ] || fail "no screenshot of the archive browser"
 echo "package test: $version installed from $deb and working"
