@@ -251,3 +251,34 @@ TEST(ConvertToXrgb32, SpreadsEachPixelAndTouchesNothingElse)
             }
     }
 }
+
+TEST(DrawSplitByRegion, MatchesTheOldPictureWithTheNewOneDrawnThroughTheRegion)
+{
+    // Wide enough that bands of a few spans take the one-pass split and
+    // combs of many narrow spans the whole-row way; regions also reach past
+    // the bitmap on every side.
+    std::mt19937 rng(11);
+    auto coded = [](int32_t w, int32_t h, int seed) {
+        gfx::Bitmap b(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t(x ^ (y * seed)) });
+        return b;
+    };
+    const int32_t w = 301, h = 29;
+    const gfx::Bitmap inside = coded(w, h, 3), outside = coded(w, h, 7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Rect> rects;
+        const int n = round % 4 == 3 ? 120 : 1 + round % 5; // now and then a comb
+        for (int i = 0; i < n; ++i) {
+            const int32_t x = int32_t(rng() % 340) - 20, y = int32_t(rng() % 40) - 5;
+            rects.push_back({ x, y, x + 1 + int32_t(rng() % (n > 50 ? 4 : 120)), y + 1 + int32_t(rng() % 20) });
+        }
+        const Region region = Region::fromRects(rects);
+        gfx::Bitmap want = outside;
+        gfx::drawThroughRegion(want, inside, region);
+        gfx::Bitmap got(w, h, { 1, 2, 3 });
+        gfx::drawSplitByRegion(got, inside, outside, region);
+        ASSERT_EQ(got, want) << "round " << round;
+    }
+}
