@@ -336,6 +336,18 @@ void copyPiece(gfx::Bitmap& screen, const gfx::Bitmap& picture, const Piece& p)
         gfx::stretchCopy(screen, p.d, picture, p.s);
 }
 
+// The part of the screen a piece's copy may write: a mirrored side runs from
+// right + 1 back to left - 1 (see MirrorCopy), two pixels wider than D.
+Rect written(const Piece& p)
+{
+    Rect d = p.d;
+    if (p.mirrorH)
+        d.right += 2;
+    if (p.mirrorV)
+        d.bottom += 2;
+    return d;
+}
+
 // The part of the screen a piece's copy writes in full, so that the old
 // picture there need not be drawn first; empty when it may leave gaps. The
 // copy writes every target pixel whose source pixel lies in the picture.
@@ -344,13 +356,7 @@ Rect covered(const Piece& p, const Frame& f)
     const Rect s = p.s;
     if (p.d.isEmpty() || s.isEmpty() || s.left < 0 || s.top < 0 || s.right > f.W || s.bottom > f.H)
         return {};
-    // A mirrored side runs from right + 1 back to left - 1 (see MirrorCopy).
-    Rect d = p.d;
-    if (p.mirrorH)
-        d.right += 2;
-    if (p.mirrorV)
-        d.bottom += 2;
-    return d.intersected(f.whole());
+    return written(p).intersected(f.whole());
 }
 
 // The pieces' covered parts joined while they make one rectangle.
@@ -469,7 +475,7 @@ void UpdateFrame(FrameContext& ctx)
         for (const Piece& p : earlier) {
             if (!complete)
                 copyPiece(screen, picture, p);
-            invalidate(p.d);
+            invalidate(written(p));
         }
     } else if (style == 118 && between) {
         if (fused)
@@ -494,7 +500,7 @@ void UpdateFrame(FrameContext& ctx)
         else if (style >= 1 && style <= 57)
             copyPiece(screen, picture, last);
     }
-    invalidate(last.d);
+    invalidate(written(last));
     if (ctx.onAfterNewFrame) {
         ctx.onAfterNewFrame(picture, screen);
         if (gone())

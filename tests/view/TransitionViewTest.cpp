@@ -1,3 +1,4 @@
+#include "platform/QtAdapters.h"
 #include "transition/TTransitionView.h"
 
 #include <QSignalSpy>
@@ -231,6 +232,65 @@ private slots:
         v->Execute();
         QTRY_COMPARE(r.completes, 1);
         QCOMPARE(v->PicRect(), (gfx::Rect { -50, -30, 250, 130 }));
+    }
+
+    void paintedFramesAreTheComposedFrames_data()
+    {
+        QTest::addColumn<int>("style");
+        // Slides and squeezes, folds, magnification, combs, ragged bars
+        // (random each frame), triangles, the cross-fade and a rotation.
+        for (int style : { 1, 3, 14, 31, 51, 56, 74, 65, 104, 110, 117, 118, 121 })
+            QTest::addRow("style %d", style) << style;
+    }
+
+    void paintedFramesAreTheComposedFrames()
+    {
+        // A frame paints only the areas its composing named: the screen
+        // buffer must still hold every frame exactly, forwards, going back,
+        // and in the next transition.
+        QFETCH(int, style);
+        TTransitionView* v = makeView(301, 163);
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto coded = [](int seed) {
+            gfx::Bitmap b(301, 163);
+            for (int y = 0; y < 163; ++y)
+                for (int x = 0; x < 301; ++x)
+                    b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
+            return b;
+        };
+        auto paintedMatches = [v](int progress) {
+            const QImage shown = v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888);
+            const QImage composed = platform::toQImage(v->Screen()).convertToFormat(QImage::Format_RGB888);
+            if (shown == composed)
+                return true;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != composed.pixel(x, y)) {
+                        qWarning("frame at %d%% differs from what was composed, first at %d,%d", progress, x, y);
+                        return false;
+                    }
+            return false;
+        };
+        v->setManual(true);
+        v->Picture()->setGraphic(coded(3));
+        v->setStyle(static_cast<uint8_t>(style));
+        v->Execute();
+        for (int p : { 0, 7, 14, 50, 51, 93, 100, 60, 20, 21, 0 }) {
+            v->setProgress(p);
+            QVERIFY(paintedMatches(p));
+        }
+        // A second transition, from the screen the first one left.
+        v->setProgress(100);
+        v->setManual(false);
+        QTRY_VERIFY(!v->Busy());
+        QVERIFY(paintedMatches(100));
+        v->setManual(true);
+        v->Picture()->setGraphic(coded(5));
+        v->Execute();
+        for (int p : { 10, 40, 90, 30 }) {
+            v->setProgress(p);
+            QVERIFY(paintedMatches(p));
+        }
     }
 
     void stretchFineKeepsTheAspectRatio()
