@@ -3,11 +3,11 @@
 #include "web/ArticleViewBackend.h"
 #include "platform/DiscPath.h"
 #include "platform/Launcher.h"
+#include "platform/Module.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QTextBrowser>
 
@@ -20,16 +20,6 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
-// Where the module may be: beside the program (a build), where the package
-// installs it, and in the build tree (the tests).
-QStringList moduleCandidates()
-{
-    const QString name = QStringLiteral("discfront-web.so");
-    return { QCoreApplication::applicationDirPath() + '/' + name,
-             QStringLiteral(DISCFRONT_MODULE_DIR "/") + name,
-             QStringLiteral(DISCFRONT_BUILD_MODULE_DIR "/") + name };
-}
-
 CreateArticleViewBackend loadModule()
 {
     static CreateArticleViewBackend entry = [] () -> CreateArticleViewBackend {
@@ -38,19 +28,13 @@ CreateArticleViewBackend loadModule()
             shared->create();
             qt_gl_set_global_share_context(shared);
         }
-        QStringList reasons;
-        for (const QString& file : moduleCandidates()) {
-            if (!QFileInfo::exists(file))
-                continue;
-            QLibrary module(file);
-            module.setLoadHints(QLibrary::PreventUnloadHint);
-            if (auto create = reinterpret_cast<CreateArticleViewBackend>(module.resolve(DISCFRONT_ARTICLE_VIEW_ENTRY)))
-                return create;
-            reasons << module.errorString();
-        }
-        std::fprintf(stderr, "discfront: the web view module cannot be loaded (%s); pages are shown plainly\n",
-                     qPrintable(reasons.isEmpty() ? QStringLiteral("no discfront-web.so") : reasons.join(QStringLiteral("; "))));
-        return nullptr;
+        QString why;
+        auto create = reinterpret_cast<CreateArticleViewBackend>(
+            platform::resolveModuleEntry(QStringLiteral("discfront-web.so"), DISCFRONT_ARTICLE_VIEW_ENTRY, &why));
+        if (!create)
+            std::fprintf(stderr, "discfront: the web view module cannot be loaded (%s); pages are shown plainly\n",
+                         qPrintable(why));
+        return create;
     }();
     return entry;
 }

@@ -1,11 +1,32 @@
 #include "MediaPlayer.h"
 
-#include <QAudioOutput>
+#include "Module.h"
+#include "music/MusicBackend.h"
+
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QPointer>
+
+#include <cstdio>
 
 namespace platform {
+
+namespace {
+
+CreateMusicBackend musicModule()
+{
+    static const CreateMusicBackend entry = [] {
+        QString why;
+        auto create = reinterpret_cast<CreateMusicBackend>(
+            resolveModuleEntry(QStringLiteral("discfront-music.so"), DISCFRONT_MUSIC_ENTRY, &why));
+        if (!create)
+            std::fprintf(stderr, "discfront: the music module cannot be loaded (%s); there is no music\n",
+                         qPrintable(why));
+        return create;
+    }();
+    return entry;
+}
+
+} // namespace
 
 MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent)
@@ -19,22 +40,15 @@ MediaPlayer::~MediaPlayer()
 
 void MediaPlayer::close()
 {
-    if (!m_player)
-        return;
-    m_player->disconnect(this);
-    m_player->stop();
-    delete m_player;
-    delete m_output;
-    m_player = nullptr;
-    m_output = nullptr;
+    m_player.reset();
     m_open = false;
 }
 
 void MediaPlayer::setMuted(bool muted)
 {
     m_muted = muted;
-    if (m_output)
-        m_output->setMuted(muted);
+    if (m_player)
+        m_player->setMuted(muted);
 }
 
 bool MediaPlayer::open()
@@ -43,25 +57,25 @@ bool MediaPlayer::open()
     const QFileInfo info(m_fileName);
     if (!info.isFile() || !info.isReadable())
         return false;
-    m_player = new QMediaPlayer(this);
-    // GStreamer will not play without an output, even where there is no sound card.
-    m_output = new QAudioOutput(this);
-    m_output->setMuted(m_muted);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia)
-            emit notify(true);
-        else if (s == QMediaPlayer::InvalidMedia)
-            emit notify(false);
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString&) {
-        if (e != QMediaPlayer::NoError) {
-            m_enabled = false;
-            emit notify(false);
-        }
-    });
-    m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    if (m_player->error() != QMediaPlayer::NoError) {
+    const CreateMusicBackend create = musicModule();
+    if (!create)
+        return false;
+    // Reports reach this player only while it is alive (it may be deleted
+    // by a handler of an earlier one).
+    MusicHost host;
+    QPointer<MediaPlayer> self(this);
+    host.ended = [self](bool reachedEnd) {
+        if (self)
+            emit self->notify(reachedEnd);
+    };
+    host.failed = [self] {
+        if (!self)
+            return;
+        self->m_enabled = false;
+        emit self->notify(false);
+    };
+    m_player.reset(create(MusicBackend::Version, std::move(host)));
+    if (!m_player || !m_player->open(info.absoluteFilePath(), m_muted)) {
         close();
         return false;
     }
@@ -79,7 +93,7 @@ void MediaPlayer::play()
 void MediaPlayer::seekToStart()
 {
     if (m_player)
-        m_player->setPosition(0);
+        m_player->seekToStart();
 }
 
 } // namespace platform

@@ -3,13 +3,16 @@
 #include <QObject>
 #include <QString>
 
-class QMediaPlayer;
-class QAudioOutput;
+#include <memory>
+
+class MusicBackend;
 
 namespace platform {
 
 // The background music player: open a file, play it, and be told when
-// playing ends. Failures disable the player and are never shown.
+// playing ends. Failures disable the player and are never shown. The sound
+// itself is played by a module (discfront-music.so) loaded on the first
+// open(); without it there is no music, and standard error says why.
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +39,7 @@ signals:
     void notify(bool successful);
 
 private:
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    std::unique_ptr<MusicBackend> m_player;
     QString m_fileName;
     bool m_open = false;
     bool m_enabled = true;

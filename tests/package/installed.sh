@@ -33,6 +33,8 @@ QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/shot.png" >/dev/null 2>"$work/run.log" \
   || { cat "$work/run.log" >&2; fail "discfront --screenshot on the installed demo disc"; }
 [ -s "$work/shot.png" ] || fail "no screenshot"
+# The music, whose sound is a module loaded from the package once the menu is up.
+! grep -q "music module" "$work/run.log" || { cat "$work/run.log" >&2; fail "the music module was not loaded"; }
 # The archive browser, whose web engine is a module loaded from the package.
 QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/ebook.png" --open EBOOK >/dev/null \

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the music player asks of the module that plays sound. The module is
+// loaded when the music first starts, so only plain virtual calls and Qt's
+// own types cross between it and the program.
+
+#include <QString>
+
+#include <functional>
+
+class MusicBackend {
+public:
+    // Bumped whenever this class changes; a module of another version is not used.
+    static constexpr int Version = 1;
+
+    virtual ~MusicBackend() = default;
+
+    // False when the file cannot be played.
+    virtual bool open(const QString& path, bool muted) = 0;
+    virtual void play() = 0;
+    virtual void seekToStart() = 0;
+    virtual void setMuted(bool muted) = 0;
+};
+
+// What the program gives the module.
+struct MusicHost {
+    // Playing ended: at the end of the file, or because the file cannot be
+    // played.
+    std::function<void(bool reachedEnd)> ended;
+    // The sound system failed; the player gives up.
+    std::function<void()> failed;
+};
+
+// The module's entry point, looked up by this name.
+#define DISCFRONT_MUSIC_ENTRY "discfront_createMusic"
+using CreateMusicBackend = MusicBackend* (*)(int version, MusicHost host);
