@@ -31,7 +31,12 @@ void RegistryValue::writeZent()
     if (file.exists() ? !file.isWritable() : !QFileInfo(file.absolutePath()).isWritable())
         return;
     QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Software/zent/Zent"), zentData());
+    const QString key = QStringLiteral("Software/zent/Zent");
+    // Most starts find the value already there: the file is left as it is
+    // (writing it costs the start a lock file and a sync).
+    if (settings.status() == QSettings::NoError && settings.value(key) == zentData())
+        return;
+    settings.setValue(key, zentData());
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw DiscError(QStringLiteral("Failed to set data for 'Zent'"));

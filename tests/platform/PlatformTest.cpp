@@ -130,9 +130,17 @@ private slots:
         platform::RegistryValue::writeZent();
         const QByteArray second = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         QCOMPARE(second, first);
-        QSettings settings(file, QSettings::IniFormat);
-        QCOMPARE(settings.value("Software/zent/Zent").toString(), QStringLiteral("\"asgqb5140\""));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("Software/zent/Zent").toString(),
+                 QStringLiteral("\"asgqb5140\""));
         QCOMPARE(platform::RegistryValue::zentData().size(), 11);
+        // A value changed since is put right at the next start.
+        {
+            QSettings changed(file, QSettings::IniFormat);
+            changed.setValue("Software/zent/Zent", "other");
+        }
+        platform::RegistryValue::writeZent();
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("Software/zent/Zent").toString(),
+                 QStringLiteral("\"asgqb5140\""));
 
         // A config folder that cannot be made: nothing written, nothing thrown.
         touch(dir.filePath("blocked"));
