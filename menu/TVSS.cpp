@@ -12,6 +12,7 @@
 #include "platform/QtAdapters.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QFile>
 #include <QImageReader>
 
@@ -57,7 +58,22 @@ void TVSS::setHourglass(bool on)
 
 void TVSS::ShowBackground()
 {
-    setHourglass(true);
+    // Over a window not yet on screen (the opening) the hourglass comes with
+    // the first frame: no pointer can be over it before, and loading the
+    // cursor theme would hold that frame back.
+    QObject::disconnect(m_hourglassOnFirstFrame);
+    const QWindow* window = Parent ? Parent->window()->windowHandle() : nullptr;
+    if (IsExecute && (!window || !window->isExposed()))
+        m_hourglassOnFirstFrame = connect(
+            m_bgShow, &TCustomTransitionView::firstFramePainted, this,
+            [this] {
+                QObject::disconnect(m_hourglassOnFirstFrame);
+                if (IsExecute && m_bgShow && m_bgShow->Busy())
+                    setHourglass(true);
+            },
+            Qt::QueuedConnection);
+    else
+        setHourglass(true);
     m_currentButton = 0;
     // A JPEG hover picture is decoded on another core while the background
     // is, so the opening's first frame waits for one picture, not two.
@@ -83,6 +99,7 @@ void TVSS::ShowBackground()
     } catch (...) {
         // The screen decides what a missing picture means; the pointer should
         // not stay an hourglass meanwhile.
+        QObject::disconnect(m_hourglassOnFirstFrame);
         setHourglass(false);
         throw;
     }
@@ -122,6 +139,7 @@ void TVSS::BgShowComplete(QObject*)
 {
     fire(OnCompleted, this);
     IsExecute = false;
+    QObject::disconnect(m_hourglassOnFirstFrame);
     setHourglass(false);
 }
 

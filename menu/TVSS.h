@@ -77,4 +77,5 @@ private:
     int32_t m_currentButton = 0;
     std::vector<ButtonEntry> m_buttons;
     bool m_hourglass = false;
+    QMetaObject::Connection m_hourglassOnFirstFrame;
 };

@@ -473,6 +473,7 @@ void TCustomTransitionView::Paint(const QRegion& area)
     if (m_busy && !m_framePainted && Progress() > 0) {
         m_framePainted = true;
         platform::markTime(QStringLiteral("first frame: %1").arg(QLatin1String(window()->metaObject()->className())));
+        emit firstFramePainted();
     }
 }
 

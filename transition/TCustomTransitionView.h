@@ -92,6 +92,10 @@ public:
     // Called by the worker, on the GUI thread.
     void StepFrame(quint64 generation);
 
+signals:
+    // A transition's first frame has been painted (emitted while painting).
+    void firstFramePainted();
+
 protected:
     void Prepare();
     void Animate();

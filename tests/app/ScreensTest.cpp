@@ -115,7 +115,10 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The hourglass comes with the opening's first frame, and goes with its end.
+        QTRY_VERIFY(QApplication::overrideCursor());
         QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(form.VSS1->ButtonCount(), 6);
         QTRY_VERIFY(form.MediaPlayer1->isOpen()); // started just after the first frame
 
