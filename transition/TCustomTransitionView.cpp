@@ -120,8 +120,7 @@ void TCustomTransitionView::Prepare()
         }
     }
 
-    m_pictureBitmap = std::make_shared<gfx::Bitmap>(m_screen.width(), m_screen.height());
-    m_pictureBitmap->draw(graphic, 0, 0);
+    m_pictureBitmap = m_picture.sharedGraphic();
 
     SetProgress(Reverse() ? 100 : 0);
 }
@@ -153,7 +152,8 @@ void TCustomTransitionView::UpdateFrame()
     const auto screenLock = m_screenLock;
     std::lock_guard lock(*screenLock);
     const QPointer<TCustomTransitionView> alive(this);
-    const std::shared_ptr<gfx::Bitmap> oldScreen = m_oldScreen, picture = m_pictureBitmap;
+    const std::shared_ptr<gfx::Bitmap> oldScreen = m_oldScreen;
+    const std::shared_ptr<const gfx::Bitmap> picture = m_pictureBitmap;
     transition::FrameContext ctx;
     // The frame goes on only while the control and its transition do: a
     // handler may have ended, restarted or deleted them.

@@ -156,7 +156,7 @@ private:
     // The work bitmaps of a transition; shared, so that a frame whose handler
     // ends or restarts the transition keeps them until it lets go.
     std::shared_ptr<gfx::Bitmap> m_oldScreen;
-    std::shared_ptr<gfx::Bitmap> m_pictureBitmap;
+    std::shared_ptr<const gfx::Bitmap> m_pictureBitmap;
     QRegion m_pending;
     // The canvas lock of Screen. Shared, so that a frame whose handler deletes
     // the control can still let go of it.

@@ -23,7 +23,7 @@ void TPicture::Assign(const TPicture* other)
 
 void TPicture::setGraphic(gfx::Bitmap bitmap)
 {
-    m_graphic = std::move(bitmap);
+    m_graphic = std::make_shared<const gfx::Bitmap>(std::move(bitmap));
     changed();
 }
 
