@@ -134,29 +134,36 @@ int main(int argc, char** argv)
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));
     const int screenHeight = DisplayHeight(display, DefaultScreen(display));
 
-    // Start-up, the two programs taking turns.
-    std::vector<double> bareMs, menuMs;
-    for (int round = 0; round < 7; ++round) {
+    // Start-up, the two programs taking turns. A shared machine's speed
+    // drifts between runs: the ratio is taken within each round (the two
+    // runs side by side), and its median reported.
+    std::vector<double> bareMs, menuMs, ratios;
+    for (int round = 0; round < 11; ++round) {
+        std::optional<double> bareAt, menuAt;
         {
             Watched w(bare, {});
             if (auto at = w.waitFor(QStringLiteral("painted")))
-                bareMs.push_back(*at - w.started);
+                bareAt = *at - w.started;
         }
         {
             Watched w(discfront, discArguments);
             if (auto at = w.waitFor(QStringLiteral("first frame: TForm1")))
-                menuMs.push_back(*at - w.started);
+                menuAt = *at - w.started;
         }
+        if (!bareAt || !menuAt)
+            continue;
+        bareMs.push_back(*bareAt);
+        menuMs.push_back(*menuAt);
+        ratios.push_back(*menuAt / *bareAt);
     }
-    if (bareMs.empty() || menuMs.empty()) {
+    if (ratios.empty()) {
         std::fprintf(stderr, "startup_bench: a program never showed its first frame\n");
         return 1;
     }
-    const double bareStart = median(bareMs), menuStart = median(menuMs);
-    std::printf("start-up under X (median of %zu runs each):\n", menuMs.size());
-    std::printf("  %-58s %7.1f ms\n", "a bare frameless Qt window, to its first paint", bareStart);
-    std::printf("  %-58s %7.1f ms\n", "discfront, to the main menu's first frame", menuStart);
-    report("discfront / bare window", menuStart / bareStart, 1.3, "x ");
+    std::printf("start-up under X (median of %zu runs each):\n", ratios.size());
+    std::printf("  %-58s %7.1f ms\n", "a bare frameless Qt window, to its first paint", median(bareMs));
+    std::printf("  %-58s %7.1f ms\n", "discfront, to the main menu's first frame", median(menuMs));
+    report("discfront / bare window, in the same round", median(ratios), 1.3, "x ");
 
     // The archive browser, opened by a click on EBOOK once the menu has been
     // on screen for a moment.
