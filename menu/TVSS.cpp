@@ -119,8 +119,7 @@ void TVSS::loadHoverPicture(gfx::Result<gfx::Bitmap> jpeg)
     if (isJpegName(HoverPicture)) {
         if (!jpeg)
             throw platform::DiscError(QString::fromStdString(jpeg.error()));
-        m_hoverJpeg = std::move(*jpeg);
-        m_hoverBitmap = *m_hoverJpeg;
+        m_hoverBitmap = std::move(*jpeg);
         return;
     }
     QImageReader reader(HoverPicture, "BMP");

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <array>
-#include <optional>
 #include <vector>
 
 // Turns a screen into a picture menu: the background picture comes on
@@ -73,7 +72,6 @@ private:
     QPointer<TTransitionView> m_bgShow;
     int32_t m_buttonCount = 0;
     gfx::Bitmap m_hoverBitmap;
-    std::optional<gfx::Bitmap> m_hoverJpeg;
     int32_t m_currentButton = 0;
     std::vector<ButtonEntry> m_buttons;
     bool m_hourglass = false;
