@@ -15,6 +15,7 @@
 #include "TScreen.h"
 #include "gfx/Text936.h"
 #include "platform/Launcher.h"
+#include "platform/PictureFile.h"
 #include "platform/RegistryValue.h"
 
 #include <QApplication>
@@ -30,6 +31,10 @@ TForm1* Form1 = nullptr;
 const QString TForm1::PortalAddress = QStringLiteral("https://www.example.com/");
 
 namespace {
+
+// The main menu's pictures on the disc.
+const QString MenuPicture = QStringLiteral("BGPIC\\main.jpg");
+const QString MenuHoverPicture = QStringLiteral("BGPIC\\mainhover.jpg");
 
 int screenWidth()
 {
@@ -76,8 +81,9 @@ void TForm1::FormCreate()
     setFixedSize(800, 600);
     centreOnScreen(this);
     m_appFolder = ::applicationFolder();
-    if (screenWidth() < 1024)
-        m_taskbar.hide();
+    // On a narrow screen the desktop's panels go once the opening's first
+    // frame is on screen (see setUpMenu): looking for them would hold it back.
+    m_panelsToHide = screenWidth() < 1024;
     platform::RegistryValue::writeZent();
 }
 
@@ -99,11 +105,14 @@ void TForm1::FormShow()
 void TForm1::setUpMenu()
 {
     VSS1->AttachForm(this);
+    connect(VSS1->BgShow(), &TCustomTransitionView::firstFramePainted, this, &TForm1::hidePanels,
+            Qt::QueuedConnection);
     VSS1->IsExecute = true;
     VSS1->ShowStyle = 74;
-    VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\main.jpg"));
-    VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\mainhover.jpg"));
+    VSS1->BgPicture = discFile(m_appFolder, MenuPicture);
+    VSS1->HoverPicture = discFile(m_appFolder, MenuHoverPicture);
     VSS1->OnCompleted = [this](QObject*) {
+        hidePanels(); // an opening that never painted a frame
         prepareBrowserSoon();
         // Called once: taken out first, so it may replace itself.
         auto shown = std::move(onOpeningShown);
@@ -114,8 +123,23 @@ void TForm1::setUpMenu()
     // A missing or damaged picture or button map is shown, and the screen goes
     // on with what is there: the music still starts and EXIT still works.
     DiscApplication::guarded([this] { VSS1->ShowBackground(); });
+    if (!VSS1->BgShow()->Busy())
+        hidePanels(); // no opening to wait for
     DiscApplication::guarded(
         [this] { VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\2002.brf"))); });
+}
+
+void TForm1::prefetchPictures(const QString& discFolder)
+{
+    platform::prefetchPictures({ discFile(discFolder, MenuPicture), discFile(discFolder, MenuHoverPicture) });
+}
+
+void TForm1::hidePanels()
+{
+    if (!m_panelsToHide || m_ending)
+        return;
+    m_panelsToHide = false;
+    m_taskbar.hide();
 }
 
 void TForm1::prepareBrowserSoon()

@@ -37,6 +37,10 @@ public:
 
     static const QString PortalAddress;
 
+    // Starts decoding the main menu's pictures of the disc in `discFolder`
+    // (as applicationFolder() gives it) while the program is still starting.
+    static void prefetchPictures(const QString& discFolder);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -46,11 +50,13 @@ private:
     void setUpMenu();
     void startMusic();
     void prepareBrowserSoon();
+    void hidePanels();
 
     QString m_appFolder;
     platform::Taskbar m_taskbar;
     bool m_shown = false;
     bool m_ending = false;
+    bool m_panelsToHide = false; // until the opening's first frame (a narrow screen)
 };
 
 extern TForm1* Form1;

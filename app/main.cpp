@@ -222,6 +222,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // A disc named on the command line has its menu pictures decoded while
+    // the application connects to the display.
+    if (!parser.isSet(gallery) && !named.isEmpty() && platform::holdsDisc(named)) {
+        setApplicationFolder(named);
+        TForm1::prefetchPictures(applicationFolder());
+    }
+
     prepareEnvironment();
     DiscApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("discfront"));

@@ -10,6 +10,12 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -25,11 +31,73 @@ std::span<const uint8_t> asBytes(const std::string& bytes)
     return { reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() };
 }
 
+// Pictures being decoded ahead of their use, one after another on one
+// thread. A screen asks for one or two; the list is bounded all the same.
+constexpr size_t MostPrefetched = 4;
+
+using Decoded = std::optional<gfx::Result<gfx::Bitmap>>; // empty: not a JPEG
+
+struct Prefetched {
+    QString path;
+    std::future<Decoded> picture;
+};
+
+std::mutex prefetchLock;
+std::vector<Prefetched> prefetched;
+std::vector<std::future<void>> prefetchers; // waited for at exit
+
+Decoded decodeIfJpeg(const QString& path)
+{
+    auto bytes = gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::PictureFileBytes);
+    if (!bytes)
+        return gfx::Result<gfx::Bitmap>(bytes.failureDetails());
+    if (!looksLikeJpeg(asBytes(*bytes)))
+        return std::nullopt;
+    return decodeJpeg(asBytes(*bytes), path.toStdString());
+}
+
+// The prefetched picture of `path`, if one was started and it is a JPEG.
+Decoded takePrefetched(const QString& path)
+{
+    std::future<Decoded> picture;
+    {
+        std::lock_guard lock(prefetchLock);
+        const auto it = std::find_if(prefetched.begin(), prefetched.end(),
+                                     [&](const Prefetched& p) { return p.path == path; });
+        if (it == prefetched.end())
+            return std::nullopt;
+        picture = std::move(it->picture);
+        prefetched.erase(it);
+    }
+    return picture.get();
+}
+
 } // namespace
 
+void prefetchPictures(const QStringList& paths)
+{
+    std::lock_guard lock(prefetchLock);
+    auto promises = std::make_shared<std::vector<std::pair<QString, std::promise<Decoded>>>>();
+    for (const QString& path : paths) {
+        if (prefetched.size() >= MostPrefetched
+            || std::any_of(prefetched.begin(), prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
+            continue;
+        std::promise<Decoded> promise;
+        prefetched.push_back({ path, promise.get_future() });
+        promises->emplace_back(path, std::move(promise));
+    }
+    if (promises->empty())
+        return;
+    prefetchers.push_back(std::async(std::launch::async, [promises] {
+        for (auto& [path, promise] : *promises)
+            promise.set_value(decodeIfJpeg(path));
+    }));
+}
 
 gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 {
+    if (Decoded picture = takePrefetched(path))
+        return std::move(*picture);
     auto bytes = readFile(path);
     if (!bytes)
         return bytes.failureDetails();
@@ -39,6 +107,8 @@ gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
 {
     using R = gfx::Result<gfx::Bitmap>;
+    if (Decoded picture = takePrefetched(path))
+        return std::move(*picture);
     auto file = readFile(path);
     if (!file)
         return file.failureDetails();

@@ -5,6 +5,7 @@
 #include "gfx/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -15,6 +16,13 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path);
 
 // Reads a file that must be a JPEG, whatever its content turns out to be.
 gfx::Result<gfx::Bitmap> loadJpeg(const QString& path);
+
+// Starts reading and decoding the JPEGs at `paths`, in turn, on a thread of
+// their own, so that a screen's pictures are ready when the screen asks for
+// them: the next loadPicture() or loadJpeg() of one of the paths takes its
+// result instead of reading the file. Needs no application object; a file
+// that is not a JPEG is left to the load itself.
+void prefetchPictures(const QStringList& paths);
 
 // Writes a 24-bit RGB PNG; false when the file cannot be written.
 bool savePng(const gfx::Bitmap& bitmap, const QString& path);

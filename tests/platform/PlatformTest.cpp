@@ -118,6 +118,36 @@ private slots:
         QCOMPARE(QString::fromStdString(missing.error()), "Cannot open file " + dir.filePath("missing.jpg"));
     }
 
+    void prefetchedPicturesLoadAsTheFilesDo()
+    {
+        // Decoded ahead or not, a load gives the same picture or the same
+        // error, and a prefetch is taken once: the next load reads the file.
+        QTemporaryDir dir;
+        QImage image(33, 17, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 90));
+        QVERIFY(image.save(dir.filePath("a.jpg"), "JPEG"));
+        QVERIFY(image.save(dir.filePath("b.bmp"), "BMP"));
+        QVERIFY(QFile::copy(dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg")));
+        const QStringList files { dir.filePath("a.jpg"), dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg"),
+                                  dir.filePath("missing.jpg") };
+        auto same = [](const gfx::Result<gfx::Bitmap>& a, const gfx::Result<gfx::Bitmap>& b) {
+            return a.ok() == b.ok() && (a.ok() ? *a == *b : a.error() == b.error());
+        };
+        for (auto load : { &platform::loadPicture, &platform::loadJpeg }) {
+            std::vector<gfx::Result<gfx::Bitmap>> direct;
+            for (const QString& file : files)
+                direct.push_back(load(file));
+            platform::prefetchPictures(files);
+            for (int i = 0; i < files.size(); ++i)
+                QVERIFY2(same(load(files[i]), direct[i]), qPrintable(files[i]));
+        }
+        // Taken once: a file changed after its prefetch was used is read again.
+        platform::prefetchPictures({ dir.filePath("a.jpg") });
+        QVERIFY(platform::loadPicture(dir.filePath("a.jpg")).ok());
+        QVERIFY(QFile::remove(dir.filePath("a.jpg")));
+        QVERIFY(!platform::loadPicture(dir.filePath("a.jpg")).ok());
+    }
+
     void registryValueIsWrittenAgainWithTheSameData()
     {
         QTemporaryDir dir;
