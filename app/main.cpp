@@ -295,6 +295,7 @@ int main(int argc, char** argv)
         }
     }
     setApplicationFolder(named);
+    TForm1::prefetchPictures(applicationFolder()); // (a disc found here, not named)
 
     TForm1 form;
     if (parser.isSet(screenshot)) {
