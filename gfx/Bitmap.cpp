@@ -1,10 +1,47 @@
 #include "Bitmap.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace gfx {
+
+namespace {
+
+// A frame's worth of pixels is mapped with its pages made at once: the
+// system's one pass is several times quicker than taking a fault on each of
+// its few hundred pages as they are first written. Smaller blocks come from
+// the heap, and so does everything in builds that check memory use (their
+// checks watch the heap).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t LeastMapped = SIZE_MAX;
+#else
+constexpr size_t LeastMapped = size_t(1) << 20;
+#endif
+
+} // namespace
+
+uint8_t* allocatePixels(size_t n)
+{
+    if (n < LeastMapped)
+        return static_cast<uint8_t*>(::operator new(n));
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<uint8_t*>(p);
+}
+
+void freePixels(uint8_t* p, size_t n) noexcept
+{
+    if (n < LeastMapped)
+        ::operator delete(p);
+    else
+        munmap(p, n);
+}
 
 bool Bitmap::sizeAllowed(int64_t width, int64_t height)
 {

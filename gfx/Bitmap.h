@@ -9,6 +9,23 @@
 
 namespace gfx {
 
+// Pixel memory (see Bitmap.cpp for why large blocks are mapped whole).
+uint8_t* allocatePixels(size_t n);
+void freePixels(uint8_t* p, size_t n) noexcept;
+
+template<typename T>
+struct PixelAllocator {
+    static_assert(sizeof(T) == 1, "pixel memory is bytes");
+    using value_type = T;
+    PixelAllocator() = default;
+    template<typename U>
+    PixelAllocator(const PixelAllocator<U>&) { }
+    T* allocate(size_t n) { return reinterpret_cast<T*>(allocatePixels(n)); }
+    void deallocate(T* p, size_t n) noexcept { freePixels(reinterpret_cast<uint8_t*>(p), n); }
+    template<typename U>
+    friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) { return true; }
+};
+
 struct Color {
     uint8_t r = 0;
     uint8_t g = 0;
@@ -66,7 +83,7 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     size_t m_stride = 0;
-    std::vector<uint8_t> m_data;
+    std::vector<uint8_t, PixelAllocator<uint8_t>> m_data;
 };
 
 } // namespace gfx
