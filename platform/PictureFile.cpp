@@ -11,10 +11,13 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -32,44 +35,74 @@ std::span<const uint8_t> asBytes(const std::string& bytes)
 }
 
 // Pictures being decoded ahead of their use, one after another on one
-// thread. A screen asks for one or two; the list is bounded all the same.
+// thread. A screen asks for one or two; beyond these the oldest is dropped.
 constexpr size_t MostPrefetched = 4;
 
-using Decoded = std::optional<gfx::Result<gfx::Bitmap>>; // empty: not a JPEG
+// What a file was when it was read: a picture decoded ahead stands for the
+// file only while it is unchanged (a screen that failed may leave one
+// behind, and the disc's files may be replaced meanwhile).
+struct FileStamp {
+    bool exists = false;
+    int64_t size = 0;
+    int64_t modified = 0; // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return { true, static_cast<int64_t>(st.st_size),
+             static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
+}
+
+using Picture = std::optional<gfx::Result<gfx::Bitmap>>; // empty: not a JPEG, or not prefetched
+
+struct Decoded {
+    FileStamp stamp;
+    Picture picture;
+};
 
 struct Prefetched {
     QString path;
-    std::future<Decoded> picture;
+    std::future<Decoded> decoded;
 };
 
 std::mutex prefetchLock;
 std::vector<Prefetched> prefetched;
-std::vector<std::future<void>> prefetchers; // waited for at exit
+std::vector<std::future<void>> prefetchers; // the running ones, waited for at exit
 
 Decoded decodeIfJpeg(const QString& path)
 {
-    auto bytes = gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::PictureFileBytes);
+    Decoded d;
+    d.stamp = stampOf(path); // before reading: a change while reading shows
+    auto bytes = readFile(path);
     if (!bytes)
-        return gfx::Result<gfx::Bitmap>(bytes.failureDetails());
-    if (!looksLikeJpeg(asBytes(*bytes)))
-        return std::nullopt;
-    return decodeJpeg(asBytes(*bytes), path.toStdString());
+        d.picture = gfx::Result<gfx::Bitmap>(bytes.failureDetails());
+    else if (looksLikeJpeg(asBytes(*bytes)))
+        d.picture = decodeJpeg(asBytes(*bytes), path.toStdString());
+    return d;
 }
 
-// The prefetched picture of `path`, if one was started and it is a JPEG.
-Decoded takePrefetched(const QString& path)
+// The prefetched picture of `path`, if one was started, it is a JPEG and
+// the file is as it was read.
+Picture takePrefetched(const QString& path)
 {
-    std::future<Decoded> picture;
+    std::future<Decoded> decoded;
     {
         std::lock_guard lock(prefetchLock);
         const auto it = std::find_if(prefetched.begin(), prefetched.end(),
                                      [&](const Prefetched& p) { return p.path == path; });
         if (it == prefetched.end())
             return std::nullopt;
-        picture = std::move(it->picture);
+        decoded = std::move(it->decoded);
         prefetched.erase(it);
     }
-    return picture.get();
+    Decoded d = decoded.get();
+    if (d.stamp != stampOf(path))
+        return std::nullopt;
+    return std::move(d.picture);
 }
 
 } // namespace
@@ -79,15 +112,19 @@ void prefetchPictures(const QStringList& paths)
     std::lock_guard lock(prefetchLock);
     auto promises = std::make_shared<std::vector<std::pair<QString, std::promise<Decoded>>>>();
     for (const QString& path : paths) {
-        if (prefetched.size() >= MostPrefetched
-            || std::any_of(prefetched.begin(), prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
+        if (std::any_of(prefetched.begin(), prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
             continue;
+        if (prefetched.size() >= MostPrefetched)
+            prefetched.erase(prefetched.begin());
         std::promise<Decoded> promise;
         prefetched.push_back({ path, promise.get_future() });
         promises->emplace_back(path, std::move(promise));
     }
     if (promises->empty())
         return;
+    std::erase_if(prefetchers, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     prefetchers.push_back(std::async(std::launch::async, [promises] {
         for (auto& [path, promise] : *promises)
             promise.set_value(decodeIfJpeg(path));
@@ -96,7 +133,7 @@ void prefetchPictures(const QStringList& paths)
 
 gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 {
-    if (Decoded picture = takePrefetched(path))
+    if (Picture picture = takePrefetched(path))
         return std::move(*picture);
     auto bytes = readFile(path);
     if (!bytes)
@@ -107,7 +144,7 @@ gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
 gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
 {
     using R = gfx::Result<gfx::Bitmap>;
-    if (Decoded picture = takePrefetched(path))
+    if (Picture picture = takePrefetched(path))
         return std::move(*picture);
     auto file = readFile(path);
     if (!file)

@@ -20,7 +20,7 @@ gfx::Result<gfx::Bitmap> loadJpeg(const QString& path);
 // Starts reading and decoding the JPEGs at `paths`, in turn, on a thread of
 // their own, so that a screen's pictures are ready when the screen asks for
 // them: the next loadPicture() or loadJpeg() of one of the paths takes its
-// result instead of reading the file. Needs no application object; a file
+// result instead of reading the file, if the file is as it was then. Needs no application object; a file
 // that is not a JPEG is left to the load itself.
 void prefetchPictures(const QStringList& paths);
 

@@ -146,6 +146,15 @@ private slots:
         QVERIFY(platform::loadPicture(dir.filePath("a.jpg")).ok());
         QVERIFY(QFile::remove(dir.filePath("a.jpg")));
         QVERIFY(!platform::loadPicture(dir.filePath("a.jpg")).ok());
+        // A prefetch left unused stands for its file only while the file is
+        // unchanged: one replaced since is read again.
+        QVERIFY(image.save(dir.filePath("c.jpg"), "JPEG"));
+        platform::prefetchPictures({ dir.filePath("c.jpg"), dir.filePath("b.bmp") });
+        QVERIFY(platform::loadPicture(dir.filePath("b.bmp")).ok()); // decoded after c.jpg: that one is done
+        QVERIFY(image.scaled(20, 10).save(dir.filePath("c.jpg"), "JPEG"));
+        const auto replaced = platform::loadPicture(dir.filePath("c.jpg"));
+        QVERIFY(replaced.ok());
+        QCOMPARE(replaced->width(), 20);
     }
 
     void registryValueIsWrittenAgainWithTheSameData()
