@@ -50,13 +50,8 @@ public:
         m_view->setOpenLinks(false);
         QObject::connect(m_view, &QTextBrowser::anchorClicked, m_view, [this](const QUrl& link) {
             const QUrl url = m_view->source().resolved(link);
-            const QString scheme = url.scheme().toLower();
-            if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-                if (m_host.openExternally)
-                    m_host.openExternally(url);
-                return;
-            }
-            load(url);
+            if (!m_host.openIfWeb || !m_host.openIfWeb(url))
+                load(url);
         });
     }
     QWidget* widget() override { return m_view; }
@@ -104,7 +99,13 @@ ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
         folder += '/';
     ArticleViewHost host;
     host.loadFinished = [this](bool ok) { emit loadFinished(ok); };
-    host.openExternally = [](const QUrl& url) { platform::Launcher::shellOpen(url.toString()); };
+    host.openIfWeb = [](const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+            return false;
+        platform::Launcher::shellOpen(url.toString());
+        return true;
+    };
     // A request for a file below the disc folder that does not exist as
     // written goes to the file whose name differs only in case; nothing
     // outside the disc folder is touched.

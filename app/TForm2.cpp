@@ -316,14 +316,14 @@ void TForm2::FormShow()
 void TForm2::TransView1Complete(QObject*)
 {
     platform::markOnNextPaint(ListBox1->viewport(), QStringLiteral("archive controls shown"));
-    if (lcTiming().isDebugEnabled()) {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(WB, &ArticleView::loadFinished, this, [this, once](bool) {
-            disconnect(*once);
-            platform::markTime(QStringLiteral("first page loaded"));
-            platform::markOnNextPaint(WB->pageWidget(), QStringLiteral("first page shown"));
-        });
-    }
+    if (lcTiming().isDebugEnabled())
+        connect(
+            WB, &ArticleView::loadFinished, this,
+            [this](bool) {
+                platform::markTime(QStringLiteral("first page loaded"));
+                platform::markOnNextPaint(WB->pageWidget(), QStringLiteral("first page shown"));
+            },
+            Qt::SingleShotConnection);
     setControlsVisible(true);
     navigate(QString::fromLatin1(disc::YearFirstPages[4]));
     for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })
@@ -414,11 +414,9 @@ void TForm2::ListBox1Click()
         // The page opens with every word of the query marked, scrolled to
         // the first one.
         const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(WB, &ArticleView::loadFinished, this, [this, words, connection](bool) {
-            disconnect(*connection);
-            WB->runJavaScript(markWordsScript(words), true);
-        });
+        connect(
+            WB, &ArticleView::loadFinished, this,
+            [this, words](bool) { WB->runJavaScript(markWordsScript(words), true); }, Qt::SingleShotConnection);
         // Found without regard to case: a shipped index may name the pages
         // as the disc maker's copy had them.
         WB->load(QUrl::fromLocalFile(discFile(m_appFolder, QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page)))));

@@ -224,7 +224,7 @@ int main(int argc, char** argv)
 
     // A disc named on the command line has its menu pictures decoded while
     // the application connects to the display.
-    if (!parser.isSet(gallery) && !named.isEmpty() && platform::holdsDisc(named)) {
+    if (!parser.isSet(gallery) && !named.isEmpty()) {
         setApplicationFolder(named);
         TForm1::prefetchPictures(applicationFolder());
     }

@@ -128,12 +128,13 @@ std::string indexFileOf(int year)
     return "DATA\\" + y + "\\" + y + ".znt";
 }
 
+// The stamp is two short lines; anything larger is not ours.
+constexpr uint64_t StampBytes = 4096;
+
 std::string readStamp(const std::filesystem::path& dir)
 {
-    std::ifstream in(dir / StampFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    const auto stamp = gfx::readWholeFile((dir / StampFile).string(), StampBytes);
+    return stamp ? *stamp : std::string();
 }
 
 } // namespace

@@ -321,20 +321,6 @@ std::optional<WindowPlan> planWindows(const std::vector<int32_t>& offsets, size_
 }
 #endif
 
-// Fetches pixels i.. n - 1 of `in` at the byte offsets given into consecutive
-// pixels of `out`. All but the last move four bytes at once: the fourth lands
-// on the next pixel, which is written after it, and rows carry slack for the
-// load.
-inline void gatherTail(uint8_t* out, const uint8_t* in, const int32_t* offsets, size_t n, size_t i)
-{
-    for (; i + 1 < n; ++i) {
-        uint32_t v;
-        std::memcpy(&v, in + offsets[i], 4);
-        std::memcpy(out + 3 * i, &v, 4);
-    }
-    std::memcpy(out + 3 * i, in + offsets[i], 3);
-}
-
 } // namespace
 
 void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src,
@@ -398,7 +384,7 @@ void stretchCopy(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, co
         else if (vector)
             done = gatherRowAvx2(out, in, offsets.data(), n);
 #endif
-        gatherTail(out, in, offsets.data(), n, done);
+        gatherPixels(out + 3 * done, in, offsets.data() + done, n - done);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Bitmap.h"
 #include "Region.h"
 
+#include <cstring>
+
 namespace gfx {
 
 // Draws `src` unscaled at (0, 0) of `dst`, but only through `clip`.
@@ -12,6 +14,22 @@ void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip);
 // pixel of `dst` once. All three bitmaps must have the same size.
 void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
                        const Region& clip);
+
+// Copies the pixels at the byte offsets offsets[0 .. n - 1] of `in` into n
+// consecutive pixels of `out`. All but the last move four bytes at once: the
+// fourth lands on the next pixel, which is written after it, and rows carry
+// slack for the load. The last does not touch the pixel beyond.
+inline void gatherPixels(uint8_t* out, const uint8_t* in, const int32_t* offsets, size_t n)
+{
+    if (n == 0)
+        return;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + offsets[i], 4);
+        std::memcpy(out + 3 * i, &v, 4);
+    }
+    std::memcpy(out + 3 * (n - 1), in + offsets[n - 1], 3);
+}
 
 // Writes the pixels of `area` of `src` as 32-bit words 0xffRRGGBB (what
 // 32-bit screens and images hold) into `dst`, whose rows are `dstStride`

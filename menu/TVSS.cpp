@@ -17,7 +17,6 @@
 #include <QImageReader>
 
 #include <cstring>
-#include <future>
 
 TVSS::TVSS(QObject* owner)
     : QObject(owner)
@@ -67,20 +66,17 @@ void TVSS::ShowBackground()
         m_hourglassOnFirstFrame = connect(
             m_bgShow, &TCustomTransitionView::firstFramePainted, this,
             [this] {
-                QObject::disconnect(m_hourglassOnFirstFrame);
                 if (IsExecute && m_bgShow && m_bgShow->Busy())
                     setHourglass(true);
             },
-            Qt::QueuedConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     else
         setHourglass(true);
     m_currentButton = 0;
     // A JPEG hover picture is decoded on another core while the background
     // is, so the opening's first frame waits for one picture, not two.
-    const bool hoverIsJpeg = isJpegName(HoverPicture);
-    std::future<gfx::Result<gfx::Bitmap>> hover;
-    if (hoverIsJpeg)
-        hover = std::async(std::launch::async, [path = HoverPicture] { return platform::loadJpeg(path); });
+    if (isJpegName(HoverPicture))
+        platform::prefetchPictures({ HoverPicture });
     try {
         if (IsExecute) {
             m_bgShow->Picture()->LoadFromFile(BgPicture);
@@ -95,7 +91,7 @@ void TVSS::ShowBackground()
             m_bgShow->Clear();
             m_bgShow->BgPicture()->LoadFromFile(BgPicture);
         }
-        loadHoverPicture(hoverIsJpeg ? hover.get() : gfx::Result<gfx::Bitmap>(gfx::Bitmap()));
+        loadHoverPicture();
     } catch (...) {
         // The screen decides what a missing picture means; the pointer should
         // not stay an hourglass meanwhile.
@@ -114,9 +110,10 @@ bool TVSS::isJpegName(const QString& file)
     return text936::raiseAscii(extension.toStdString()) == ".JPG";
 }
 
-void TVSS::loadHoverPicture(gfx::Result<gfx::Bitmap> jpeg)
+void TVSS::loadHoverPicture()
 {
     if (isJpegName(HoverPicture)) {
+        auto jpeg = platform::loadJpeg(HoverPicture);
         if (!jpeg)
             throw platform::DiscError(QString::fromStdString(jpeg.error()));
         m_hoverBitmap = std::move(*jpeg);

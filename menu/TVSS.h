@@ -2,7 +2,6 @@
 
 #include "controls/TImageEx.h"
 #include "gfx/Bitmap.h"
-#include "gfx/Result.h"
 #include "platform/Events.h"
 #include "transition/TTransitionView.h"
 
@@ -65,8 +64,7 @@ private:
     void light(int i);
     void unlight(int i);
     static bool isJpegName(const QString& file);
-    // Keeps the hover picture: `jpeg` is the decoded file for a JPEG name.
-    void loadHoverPicture(gfx::Result<gfx::Bitmap> jpeg);
+    void loadHoverPicture();
     void setHourglass(bool on);
 
     QPointer<TTransitionView> m_bgShow;

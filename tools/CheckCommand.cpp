@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "DiscArguments.h"
 
 #include "Json.h"
 #include "TerminalProgress.h"
@@ -386,14 +387,8 @@ int checkCommand(const QStringList& args)
 {
     QStringList rest = args;
     const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
-    if (rest.size() != 1) {
-        std::fprintf(stderr, "usage: disctool check DISC [--json]\n");
+    if (!discArguments(rest, 1, "disctool check DISC [--json]"))
         return 2;
-    }
-    if (!QFileInfo(rest.front()).isDir()) {
-        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
-        return 2;
-    }
     Checker checker(rest.front(), !json);
     checker.run();
     std::stable_sort(checker.problems.begin(), checker.problems.end(), [](const Problem& a, const Problem& b) {

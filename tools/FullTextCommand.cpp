@@ -1,5 +1,6 @@
 #include "FullTextCommand.h"
 
+#include "DiscArguments.h"
 #include "Json.h"
 #include "TerminalProgress.h"
 #include "archive/FullText.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -42,14 +42,8 @@ int indexCommand(const QStringList& args)
         out = rest.takeAt(at + 1);
         rest.removeAt(at);
     }
-    if (rest.size() != 1) {
-        std::fprintf(stderr, "usage: disctool index DISC [--out DIR]\n");
+    if (!discArguments(rest, 1, "disctool index DISC [--out DIR]"))
         return 2;
-    }
-    if (!QFileInfo(rest.front()).isDir()) {
-        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
-        return 2;
-    }
     const std::string disc = bytes(rest.front());
     const std::string dir = out.isEmpty() ? archive::shippedIndexDir(disc) : bytes(out);
     QElapsedTimer clock;
@@ -77,14 +71,8 @@ int searchCommand(const QStringList& args)
         }
         rest.remove(at, 2);
     }
-    if (rest.size() != 2) {
-        std::fprintf(stderr, "usage: disctool search DISC QUERY [--limit N]\n");
+    if (!discArguments(rest, 2, "disctool search DISC QUERY [--limit N]"))
         return 2;
-    }
-    if (!QFileInfo(rest.front()).isDir()) {
-        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
-        return 2;
-    }
     const auto index = archive::openFullTextIndex(bytes(rest.front()), true, terminalProgress());
     if (!index) {
         std::fprintf(stderr, "disctool: %s\n", index.error().c_str());

@@ -293,19 +293,6 @@ void narrow(double a, double k, double lower, double upper, bool outer, double& 
     }
 }
 
-// Copies n pixels from the byte offsets given into consecutive pixels. All
-// but the last move four bytes: the fourth lands on the next pixel, written
-// after it; the last must not touch the pixel beyond.
-inline void copyCells(uint8_t* out, const uint8_t* picture, const int32_t* offsets, int32_t n)
-{
-    uint32_t cell[8];
-    for (int32_t k = 0; k < n; ++k)
-        std::memcpy(&cell[k], picture + offsets[k], 4);
-    for (int32_t k = 0; k + 1 < n; ++k)
-        std::memcpy(out + 3 * k, &cell[k], 4);
-    std::memcpy(out + 3 * (n - 1), &cell[n - 1], 3);
-}
-
 #if defined(__x86_64__)
 // Pixels x .. end - 1 of a row, all known to fetch from inside the picture,
 // four a step in double precision. The run stops at a group where the double
@@ -352,7 +339,7 @@ __attribute__((target("avx2,fma"))) int32_t rotateRunAvx2(uint8_t* row, const ui
         if (x + 4 >= end) {
             // The run's last few: lanes past its end may point anywhere, and
             // the pixel after the run must not be touched.
-            copyCells(px, picture, o, std::min(4, end - x));
+            gfx::gatherPixels(px, picture, o, static_cast<size_t>(std::min(4, end - x)));
             return end;
         }
         uint32_t cell[4];

@@ -16,7 +16,7 @@ class QWidget;
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -38,8 +38,9 @@ public:
 struct ArticleViewHost {
     // A page finished loading (or failed to).
     std::function<void(bool ok)> loadFinished;
-    // A link to the web (http, https, mailto): the desktop's browser opens it.
-    std::function<void(const QUrl& url)> openExternally;
+    // A link to the web (http, https, mailto) goes to the desktop's browser:
+    // true. False for any other, which the view opens itself.
+    std::function<bool(const QUrl& url)> openIfWeb;
     // The file a local path names on the disc, found without regard to
     // letter case; empty when there is none or the path is not below the
     // disc's folder. Called for every request the page makes.

@@ -46,10 +46,10 @@ private:
 class NewWindowCatcher : public QWebEnginePage {
 public:
     NewWindowCatcher(QWebEngineProfile* profile, QWebEnginePage* opener,
-                     std::function<void(const QUrl&)> openExternally)
+                     std::function<bool(const QUrl&)> openIfWeb)
         : QWebEnginePage(profile, opener)
         , m_opener(opener)
-        , m_openExternally(std::move(openExternally))
+        , m_openIfWeb(std::move(openIfWeb))
     {
     }
 
@@ -58,13 +58,8 @@ protected:
     {
         if (m_opener && !m_done) {
             m_done = true;
-            const QString scheme = url.scheme().toLower();
-            if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-                if (m_openExternally)
-                    m_openExternally(url);
-            } else {
+            if (!m_openIfWeb || !m_openIfWeb(url))
                 m_opener->load(url);
-            }
         }
         deleteLater();
         return false;
@@ -72,26 +67,26 @@ protected:
 
 private:
     QPointer<QWebEnginePage> m_opener;
-    std::function<void(const QUrl&)> m_openExternally;
+    std::function<bool(const QUrl&)> m_openIfWeb;
     bool m_done = false;
 };
 
 class DiscWebPage : public QWebEnginePage {
 public:
-    DiscWebPage(std::function<void(const QUrl&)> openExternally, QObject* parent)
+    DiscWebPage(std::function<bool(const QUrl&)> openIfWeb, QObject* parent)
         : QWebEnginePage(parent)
-        , m_openExternally(std::move(openExternally))
+        , m_openIfWeb(std::move(openIfWeb))
     {
     }
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override
     {
-        return new NewWindowCatcher(profile(), this, m_openExternally);
+        return new NewWindowCatcher(profile(), this, m_openIfWeb);
     }
 
 private:
-    std::function<void(const QUrl&)> m_openExternally;
+    std::function<bool(const QUrl&)> m_openIfWeb;
 };
 
 class WebArticleView : public ArticleViewBackend {
@@ -99,7 +94,7 @@ public:
     WebArticleView(QWidget* parent, ArticleViewHost host)
         : m_view(new QWebEngineView(parent))
     {
-        auto* page = new DiscWebPage(host.openExternally, m_view);
+        auto* page = new DiscWebPage(host.openIfWeb, m_view);
         m_view->setPage(page);
         page->setUrlRequestInterceptor(new DiscUrlInterceptor(host.resolveOnDisc, page));
         // The disc's pages are in GBK, and a local page may not reach out
