@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 
 #include <cstdio>
+#include <utility>
 
 // Qt's own (since 5.4): the context every OpenGL context of the program
 // shares with. Qt makes it at start when the web engine is linked in; with
@@ -116,8 +117,13 @@ ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
         const QString found = platform::resolvePath(folder, path.mid(folder.size()));
         return found != path && QFileInfo::exists(found) ? found : QString();
     };
-    if (CreateArticleViewBackend create = loadModule())
+    if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
+        // A module left from another version of the program refuses.
+        static bool said = false;
+        if (!m_backend && !std::exchange(said, true))
+            std::fprintf(stderr, "discfront: the web view module is of another version; pages are shown plainly\n");
+    }
     m_webEngine = static_cast<bool>(m_backend);
     if (!m_backend)
         m_backend = std::make_unique<PlainArticleView>(this, host);

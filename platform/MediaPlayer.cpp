@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -75,6 +76,10 @@ bool MediaPlayer::open()
         emit self->notify(false);
     };
     m_player.reset(create(MusicBackend::Version, std::move(host)));
+    // A module left from another version of the program refuses.
+    static bool said = false;
+    if (!m_player && !std::exchange(said, true))
+        std::fprintf(stderr, "discfront: the music module is of another version; there is no music\n");
     if (!m_player || !m_player->open(info.absoluteFilePath(), m_muted)) {
         close();
         return false;
