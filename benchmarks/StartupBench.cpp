@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -109,10 +110,12 @@ void click(Display* display, int x, int y)
     XFlush(display);
 }
 
-void report(const char* what, double ms, double goal, const char* unit = "ms")
+// A ratio gets two decimals: with one, 1.34 would print as the 1.3 it misses.
+void report(const char* what, double value, double goal, const char* unit = "ms")
 {
-    std::printf("  %-58s %7.1f %s   goal %s %.1f %s  %s\n", what, ms, unit, "<=", goal, unit,
-                ms <= goal ? "met" : "NOT MET");
+    const int places = std::strcmp(unit, "ms") == 0 ? 1 : 2;
+    std::printf("  %-58s %7.*f %s   goal <= %.*f %s  %s\n", what, places, value, unit, places, goal, unit,
+                value <= goal ? "met" : "NOT MET");
 }
 
 } // namespace
