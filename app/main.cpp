@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -230,6 +231,10 @@ int main(int argc, char** argv)
     }
 
     prepareEnvironment();
+    // The web engine describes its OpenGL set-up on every start; that is for
+    // Qt's developers, not for someone who opened a disc from a terminal.
+    // QT_LOGGING_RULES still turns it back on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     DiscApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("discfront"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
