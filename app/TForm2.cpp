@@ -522,8 +522,13 @@ void TForm2::fullTextSearch()
         m_opening->deleteLater();
         m_opening = nullptr;
         if (!opened) {
-            showRows({});
             showMessage(QStringLiteral("无法建立全文索引：%1").arg(QString::fromStdString(opened.error())));
+            // Not an empty list to stare at: the box is cleared and the
+            // year's titles come back (ticking it again tries once more).
+            if (FullText->isChecked())
+                FullText->setChecked(false);
+            else
+                showYearList();
             return;
         }
         m_fullText = *opened;

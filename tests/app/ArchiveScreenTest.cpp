@@ -190,6 +190,27 @@ private slots:
         qunsetenv("XDG_CACHE_HOME");
     }
 
+    // An index that cannot be written (a cache folder that cannot be made)
+    // is said once; the box is cleared and the year's titles come back.
+    void fullTextIndexThatCannotBeMadeLeavesTheTitles()
+    {
+        QTemporaryDir dir;
+        write(dir.path() + "/cache", "a file where the cache folder would be");
+        qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+        TForm2* s = open();
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
+        const int titles = s->ListBox1->count();
+        s->FullText->setChecked(true);
+        s->Edit1->setText(QStringLiteral("Linux"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_boxes->shown.size()), 1, 20000);
+        QVERIFY2(m_boxes->shown.front().text.startsWith(QStringLiteral("无法建立全文索引")),
+                 qPrintable(m_boxes->shown.front().text));
+        QVERIFY(!s->FullText->isChecked());
+        QCOMPARE(s->ListBox1->count(), titles);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     void yearsTitlesAndMarks()
     {
         TForm2* s = open();
