@@ -4,12 +4,14 @@
 #include "platform/Timing.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace warmweb {
 
 namespace {
 
 QPointer<ArticleView> waiting;
+QPointer<QWidget> waitingRoom; // the never-shown window it waits in
 QString waitingFolder;
 
 } // namespace
@@ -19,9 +21,11 @@ void prepare(QWidget* holder, const QString& discFolder, const QUrl& page)
     if (waiting)
         return;
     platform::markTime(QStringLiteral("web engine starting"));
-    waiting = new ArticleView(discFolder, holder);
+    delete waitingRoom;
+    waitingRoom = new QWidget(holder, Qt::Window);
+    waiting = new ArticleView(discFolder, waitingRoom);
     waitingFolder = discFolder;
-    waiting->hide();
+    waiting->hide(); // the engine draws nothing for a hidden view
     QObject::connect(waiting, &ArticleView::loadFinished, waiting,
                      [] { platform::markTime(QStringLiteral("web engine ready")); }, Qt::SingleShotConnection);
     waiting->load(page);
@@ -31,11 +35,13 @@ ArticleView* take(QWidget* parent, const QString& discFolder)
 {
     ArticleView* view = waiting;
     waiting = nullptr;
-    if (!view || waitingFolder != discFolder) {
+    if (view && waitingFolder == discFolder)
+        view->setParent(parent);
+    else {
         delete view;
-        return new ArticleView(discFolder, parent);
+        view = new ArticleView(discFolder, parent);
     }
-    view->setParent(parent);
+    delete waitingRoom;
     return view;
 }
 

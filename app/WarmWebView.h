@@ -11,9 +11,12 @@ class QWidget;
 // idle time once its opening picture is shown, and the browser takes it.
 namespace warmweb {
 
-// Makes a view for the disc in `discFolder`, hidden, as a child of `holder`,
-// unless one is waiting. It opens `page`, so that the engine's page process
-// is running and the page is read once.
+// Makes a view for the disc in `discFolder`, unless one is waiting. It waits
+// in a window of its own that is never shown, owned by `holder`: inside the
+// holder's window it would make Qt re-create that window's native window for
+// OpenGL (on screen an unmap and a map, and the keyboard focus gone). It
+// opens `page`, so that the engine's page process is running and the page
+// is read once.
 void prepare(QWidget* holder, const QString& discFolder, const QUrl& page);
 
 // The waiting view moved to `parent`, or a new one.

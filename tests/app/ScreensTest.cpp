@@ -94,12 +94,20 @@ private slots:
     {
         TForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const WId window = form.winId();
         QTRY_VERIFY(!form.VSS1->BgShow()->Busy());
         // Made once the opening is shown, hidden, and taken by the browser.
         QTRY_VERIFY(form.findChild<ArticleView*>());
         QPointer<ArticleView> made = form.findChild<ArticleView*>();
         QVERIFY(!made->isVisible());
+        // Away from the menu's window: an OpenGL view inside it would have Qt
+        // make that window again (it goes black on screen for a moment, and
+        // the keyboard goes with the old one).
+        QTest::qWait(300);
+        QCOMPARE(form.winId(), window);
+        QVERIFY(form.isActiveWindow());
         QVERIFY(made->hasWebEngine()); // the module was found and loaded
         bool taken = false;
         whenShown([&] { taken = Form2 && made && Form2->WB == made.data(); });
