@@ -152,6 +152,10 @@ std::unique_ptr<QWidget> showMainWindow(QWidget* form)
         return backdrop;
     }
     form->show();
+    // A window manager gives a new window the keyboard; an X server without
+    // one (a kiosk, a test display) leaves that to the program, and a window
+    // that is not active never shows which menu button the arrow keys are on.
+    form->activateWindow();
     return nullptr;
 }
 
