@@ -15,6 +15,7 @@
 #include "TScreen.h"
 #include "gfx/Text936.h"
 #include "platform/Launcher.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/RegistryValue.h"
 
@@ -51,6 +52,7 @@ void showModal(Screen*& global)
         Screen*& g;
         ~Clear() { g = nullptr; }
     } clear { global };
+    const platform::KeyboardReturn keyboard;
     screen->exec();
 }
 

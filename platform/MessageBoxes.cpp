@@ -16,6 +16,17 @@ std::unique_ptr<MessageBoxes>& slot()
 }
 } // namespace
 
+KeyboardReturn::KeyboardReturn()
+    : m_window(QApplication::activeWindow())
+{
+}
+
+KeyboardReturn::~KeyboardReturn()
+{
+    if (m_window && m_window->isVisible() && !QGuiApplication::focusWindow())
+        m_window->activateWindow();
+}
+
 MessageBoxes& MessageBoxes::current() { return *slot(); }
 
 void MessageBoxes::install(std::unique_ptr<MessageBoxes> boxes) { slot() = std::move(boxes); }
@@ -48,6 +59,7 @@ BoxAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QStri
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(OkText);
     }
+    const KeyboardReturn keyboard;
     const int result = box.exec();
     if (buttons == BoxButtons::YesNo)
         return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;

@@ -1,17 +1,33 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 
 #include <memory>
-
-class QWidget;
 
 namespace platform {
 
 enum class BoxIcon { None, Error, Warning, Question, Information };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
+
+// For the length of a modal run (a message box, a screen over the menu):
+// afterwards the window that had the keyboard gets it back if nothing has it.
+// A window manager does that itself; an X server without one (a kiosk, a
+// test display) leaves the keyboard nowhere once the modal window is gone,
+// and the arrow keys then light no menu button.
+class KeyboardReturn {
+public:
+    KeyboardReturn();
+    ~KeyboardReturn();
+    KeyboardReturn(const KeyboardReturn&) = delete;
+    KeyboardReturn& operator=(const KeyboardReturn&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // The modal message boxes of the screens behind one small interface, so that
 // a test can answer them and read what was asked.

@@ -286,6 +286,27 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
     }
 
+    // After a message box the window that had the keyboard has it again,
+    // also where no window manager hands it back (as on the test display).
+    void theKeyboardComesBackAfterAMessageBox()
+    {
+        platform::MessageBoxes::install(std::make_unique<platform::QtMessageBoxes>());
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(100, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTRY_VERIFY(box->isActiveWindow());
+            box->buttons().constFirst()->click();
+        });
+        platform::MessageBoxes::current().show(&window, QStringLiteral("文字"), QString(), platform::BoxIcon::None,
+                                               platform::BoxButtons::Ok);
+        QTRY_VERIFY(window.isActiveWindow());
+    }
+
     // A disc is found where the desktop mounts it; a folder without one
     // names what it lacks.
     void discsAreFoundUnderTheMountPoints()
