@@ -5,6 +5,7 @@
 #include "transition/TTransitionView.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -64,6 +65,20 @@ void TScreen::keyPressEvent(QKeyEvent* event)
     // Esc is the screen's own way back, never QDialog's reject.
     if (!handleScreenKey(event, [this] { escapePressed(); }, [this](bool next) { focusNextPrevChild(next); }))
         QDialog::keyPressEvent(event);
+}
+
+bool TScreen::event(QEvent* event)
+{
+    // Qt makes the screen's native window again when a web view first shows
+    // a page in it (the window changes over to OpenGL). Where no window
+    // manager hands the keyboard to the new window, nothing has it then: the
+    // screen takes it back, as it is still the one in front.
+    if (event->type() == QEvent::WinIdChange && isVisible() && !QGuiApplication::focusWindow())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QGuiApplication::focusWindow())
+                activateWindow();
+        });
+    return QDialog::event(event);
 }
 
 void TScreen::closeEvent(QCloseEvent* event)

@@ -27,6 +27,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void setClientSize(int width, int height);
     // The picture control that fills the screen, with its transition style.
     TTransitionView* createBackground(uint8_t style);
