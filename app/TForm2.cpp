@@ -219,10 +219,13 @@ TForm2::TForm2(QWidget* parent)
     // gets a filter of its own, or each event would be seen twice.
     qApp->installEventFilter(this);
 
-    setTabOrder(ListBox1, WB);
-    setTabOrder(WB, Edit1);
-    setTabOrder(Edit1, FullText);
-    setTabOrder(FullText, CB1);
+    // The list, the page, the search box and the close button in their
+    // order; the links that the keys reach as well come where they sit: GO
+    // and the full-text box after the search box, the years last.
+    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, CB1,
+                                                     BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
+        setTabOrder(*it, *(it + 1));
 
     BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
     BULabel3->OnClick = [this](QObject* s) { BULabel3Click(s); };
@@ -267,6 +270,10 @@ void TForm2::setControlsVisible(bool visible)
     for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, CB1, Label1, BULabel3, BULabel4,
                                                          BULabel5, BULabel6, BULabel7, WB })
         w->setVisible(visible);
+    // The keys go to the list, the first in the tab order, as soon as there
+    // is one to browse.
+    if (visible)
+        ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::loadYear(const QString& indexFile)

@@ -211,6 +211,32 @@ private slots:
         qunsetenv("XDG_CACHE_HOME");
     }
 
+    // Once the list is there, the keys browse it: Down opens the next
+    // title's page. After the search box, Tab reaches GO, the full-text box
+    // and the close button.
+    void theKeysGoToTheListOnceItIsShown()
+    {
+        TForm2* s = open();
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->ListBox1));
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
+        QTest::keyClick(s->ListBox1, Qt::Key_Down);
+        QTest::keyClick(s->ListBox1, Qt::Key_Down);
+        const int row = s->ListBox1->currentRow();
+        QVERIFY(row > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            s->WB->url().toString(),
+            page(QStringLiteral("DATA/2002/htm/2002rj%1.htm").arg(row + 1, 3, 10, QLatin1Char('0'))), 10000);
+        s->Edit1->setFocus(Qt::TabFocusReason);
+        for (QWidget* next : { static_cast<QWidget*>(s->BULabel1), static_cast<QWidget*>(s->FullText),
+                               static_cast<QWidget*>(s->CB1) }) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
     void yearsTitlesAndMarks()
     {
         TForm2* s = open();
