@@ -69,7 +69,7 @@ Gallery::Gallery(const QString& discFolder, QWidget* parent)
 void Gallery::describe()
 {
     m_info->setText(QStringLiteral("Style %1 — %2    Step %3   Delay %4 ms   %5%6\n"
-                                   "Left/Right: style   Up/Down: step   +/-: delay   R: reverse   Space: replay   P: pause")
+                                   "Left/Right: style   Up/Down: step   +/-: delay   R: reverse   Space: replay   P: pause   Esc: close")
                         .arg(m_style)
                         .arg(QString::fromLatin1(transition::styleFamily(m_style)))
                         .arg(m_view->Step())
@@ -105,6 +105,9 @@ void Gallery::completed()
 void Gallery::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
+    // Like every screen of the program, Esc leaves: the window has no frame
+    // to close it by.
+    case Qt::Key_Escape: close(); return;
     case Qt::Key_Right: m_style = (m_style + 1) % (transition::LastStyle + 1); break;
     case Qt::Key_Left: m_style = (m_style + transition::LastStyle) % (transition::LastStyle + 1); break;
     case Qt::Key_Up: m_view->setStep(m_view->Step() + 1); break;

@@ -1,4 +1,5 @@
 #include "app/AppFolder.h"
+#include "app/Gallery.h"
 #include "app/ArticleView.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -116,6 +117,19 @@ private slots:
         QVERIFY(!made); // gone with the browser
         // Ready again for the next time.
         QTRY_VERIFY(form.findChild<ArticleView*>());
+    }
+
+    // The gallery has no frame to close it by where no window manager
+    // draws one: Esc closes it, as it leaves every screen.
+    void escapeClosesTheGallery()
+    {
+        Gallery gallery(QStringLiteral(DEMO_DISC_DIR));
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        QTest::keyClick(&gallery, Qt::Key_Right);
+        QVERIFY(gallery.isVisible());
+        QTest::keyClick(&gallery, Qt::Key_Escape);
+        QVERIFY(!gallery.isVisible());
     }
 
     void mainMenuDispatchesUpperCasedWholeWords()
