@@ -6,6 +6,7 @@
 #include "platform/Module.h"
 
 #include <QCoreApplication>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFileInfo>
 #include <QOpenGLContext>
@@ -135,8 +136,11 @@ ArticleView::~ArticleView() = default;
 
 QWidget* ArticleView::pageWidget() const
 {
-    // The web engine paints in a widget of its own inside its view.
+    // The web engine paints in a widget of its own inside its view; a plain
+    // view paints in its scroll area's viewport.
     QWidget* view = m_backend->widget();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        return area->viewport();
     return view->focusProxy() ? view->focusProxy() : view;
 }
 

@@ -137,7 +137,7 @@ TForm2::TForm2(QWidget* parent)
     : TScreen(parent)
 {
     setClientSize(800, 600);
-    TransView1 = createBackground(51);
+    TransView1 = createBackground(51, false); // settled by its first page
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };
 
     BULabel1 = link(this, QStringLiteral("GO"), { 318, 576, 18, 16 }, songFont(16, true), Qt::black, Qt::red);
@@ -316,21 +316,27 @@ void TForm2::FormShow()
         TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\ebook.jpg")));
         TransView1->Execute();
     });
-    if (!ok)
+    if (!ok) {
         setControlsVisible(true);
+        markSettled();
+    }
 }
 
 void TForm2::TransView1Complete(QObject*)
 {
     platform::markOnNextPaint(ListBox1->viewport(), QStringLiteral("archive controls shown"));
-    if (lcTiming().isDebugEnabled())
-        connect(
-            WB, &ArticleView::loadFinished, this,
-            [this](bool) {
-                platform::markTime(QStringLiteral("first page loaded"));
-                platform::markOnNextPaint(WB->pageWidget(), QStringLiteral("first page shown"));
-            },
-            Qt::SingleShotConnection);
+    // The screen has opened once its first page is on screen (a page that
+    // cannot be read ends its loading too, showing why).
+    connect(
+        WB, &ArticleView::loadFinished, this,
+        [this](bool) {
+            platform::markTime(QStringLiteral("first page loaded"));
+            platform::onNextPaint(WB->pageWidget(), [this] {
+                platform::markTime(QStringLiteral("first page shown"));
+                QMetaObject::invokeMethod(this, [this] { markSettled(); }, Qt::QueuedConnection);
+            });
+        },
+        Qt::SingleShotConnection);
     setControlsVisible(true);
     navigate(QString::fromLatin1(disc::YearFirstPages[4]));
     for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })

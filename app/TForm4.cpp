@@ -145,7 +145,7 @@ void TForm4::FormShow()
     m_currentGame = QString::fromLatin1(disc::Games[0]);
     // Each step stops the rest when it fails, and the screen is shown all the
     // same: with the controls as laid out when the transition cannot start.
-    DiscApplication::guarded([this] {
+    const bool ok = DiscApplication::guarded([this] {
         loadDescription();
         TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\soft.jpg")));
         TransView1->Execute();
@@ -154,6 +154,8 @@ void TForm4::FormShow()
         loadPicture();
         Image1->hide();
     });
+    if (!ok && !TransView1->Busy())
+        markSettled(); // no transition to wait for
 }
 
 void TForm4::TransView1Complete(QObject*)

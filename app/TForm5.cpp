@@ -50,6 +50,7 @@ void TForm5::FormShow()
         VSS1->ShowStyle = 74;
         VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oem.jpg"));
         VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oemhover.jpg"));
+        connect(VSS1->BgShow(), &TCustomTransitionView::completed, this, &TForm5::markSettled);
         VSS1->ShowBackground();
         buttons = VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\oem.brf")));
     });

@@ -42,13 +42,23 @@ void TScreen::setClientSize(int width, int height)
     centreOnScreen(this);
 }
 
-TTransitionView* TScreen::createBackground(uint8_t style)
+TTransitionView* TScreen::createBackground(uint8_t style, bool settlesWithBackground)
 {
     auto* view = new TTransitionView(this);
     view->setGeometry(0, 0, 800, 600);
     view->setAlign(alClient);
     view->setStyle(style);
+    if (settlesWithBackground)
+        connect(view, &TCustomTransitionView::completed, this, &TScreen::markSettled);
     return view;
+}
+
+void TScreen::markSettled()
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    emit settled();
 }
 
 void TScreen::showEvent(QShowEvent* event)

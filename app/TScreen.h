@@ -20,6 +20,13 @@ class TScreen : public QDialog {
 public:
     explicit TScreen(QWidget* parent = nullptr);
 
+    // Whether the screen has finished opening: its transition has ended (or
+    // could not start) and what it shows first is on screen.
+    bool isSettled() const { return m_settled; }
+
+signals:
+    void settled();
+
 protected:
     virtual void FormShow() { }
     // What Escape does: the screen's own way back (its close or HOME control).
@@ -30,8 +37,13 @@ protected:
     bool event(QEvent* event) override;
     void setClientSize(int width, int height);
     // The picture control that fills the screen, with its transition style.
-    TTransitionView* createBackground(uint8_t style);
+    // The screen is settled when its transition ends, unless
+    // `settlesWithBackground` is off (a screen that shows more after it).
+    TTransitionView* createBackground(uint8_t style, bool settlesWithBackground = true);
+    // Says the screen has finished opening (once; later calls are ignored).
+    void markSettled();
 
 private:
     bool m_shown = false;
+    bool m_settled = false;
 };

@@ -26,6 +26,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,11 @@ int runDockGuard(const char* ids)
 // A screenshot run ends by itself long before this: the opening transition
 // takes a second, a screen opened from the menu a few more.
 constexpr int ScreenshotRunLimitMs = 60000;
+// The gallery's screenshot shows this style at work (a squeeze).
+constexpr int GalleryShotStyle = 2;
+// A screen opened for a screenshot settles within a few seconds of showing
+// (its transition is a second; a first page a fraction more).
+constexpr int ScreenSettleLimitMs = 15000;
 
 void prepareEnvironment()
 {
@@ -265,8 +272,17 @@ int main(int argc, char** argv)
         Gallery window(named.isEmpty() ? QString() : applicationFolder());
         window.show();
         if (parser.isSet(screenshot)) {
+            // Taken half way through a style that shows both pictures side by
+            // side, once that frame is composed.
             const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
-            QTimer::singleShot(2600, &window, [&window, file, save] { QCoreApplication::exit(save(&window, file) ? 0 : 1); });
+            window.view()->OnProgress = [&window, file, save](QObject*) {
+                if (window.style() != GalleryShotStyle || window.view()->Progress() < 50)
+                    return;
+                window.view()->OnProgress = nullptr;
+                QMetaObject::invokeMethod(
+                    &window, [&window, file, save] { QCoreApplication::exit(save(&window, file) ? 0 : 1); },
+                    Qt::QueuedConnection);
+            };
         }
         return app.exec();
     }
@@ -312,7 +328,10 @@ int main(int argc, char** argv)
         const QByteArray word = parser.value(openWord).toLatin1();
         form.prepareBrowser = false;
         form.onOpeningShown = [&form, file, word, save] {
-            auto take = [&form, file, save](QWidget* shown) {
+            auto taken = std::make_shared<bool>(false);
+            auto take = [&form, file, save, taken](QWidget* shown) {
+                if (std::exchange(*taken, true))
+                    return;
                 const bool ok = save(shown ? shown : &form, file);
                 if (shown)
                     shown->close();
@@ -321,21 +340,34 @@ int main(int argc, char** argv)
                     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
             };
             if (word.isEmpty()) {
-                // Let the last frame reach the screen before taking it.
-                QTimer::singleShot(300, &form, [take] { take(nullptr); });
+                // After the events the last frame queued (the panels over
+                // the picture going).
+                QMetaObject::invokeMethod(&form, [take] { take(nullptr); }, Qt::QueuedConnection);
                 return;
             }
-            // A screen opened from the menu gets time for its own transition
-            // and first page once it is up.
+            // A screen opened from the menu is taken once it has settled: its
+            // transition ended and, for the archive browser, its first page
+            // on screen. The screen is looked for as the menu runs it.
             auto* poll = new QTimer(&form);
             QObject::connect(poll, &QTimer::timeout, &form, [poll, take] {
-                QPointer<QWidget> screen = shownScreen();
+                QPointer<TScreen> screen = shownScreen();
                 if (!screen || !screen->isVisible())
                     return;
                 poll->stop();
-                QTimer::singleShot(2500, [screen, take] { take(screen.data()); });
+                if (screen->isSettled()) {
+                    take(screen.data());
+                    return;
+                }
+                QObject::connect(screen.data(), &TScreen::settled, screen.data(), [screen, take] { take(screen.data()); },
+                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+                // One that never settles (a page that never ends loading) is
+                // taken as it is.
+                QTimer::singleShot(ScreenSettleLimitMs, screen.data(), [screen, take] {
+                    std::fprintf(stderr, "discfront: the screen had not finished opening; taken as it was\n");
+                    take(screen.data());
+                });
             });
-            poll->start(100);
+            poll->start(50);
             QTimer::singleShot(0, &form, [&form, word] { form.VSS1BtnClick(nullptr, word, word[0]); });
         };
         // A disc whose opening picture never completes still gets its screenshot.

@@ -19,11 +19,12 @@ double monotonicMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Owned by the widget it watches, so it goes with it.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QWidget* widget, QString milestone)
+    PaintWatch(QWidget* widget, std::function<void()> done)
         : QObject(widget)
-        , m_milestone(std::move(milestone))
+        , m_done(std::move(done))
     {
         widget->installEventFilter(this);
     }
@@ -31,17 +32,18 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            markTime(m_milestone);
+        if (event->type() == QEvent::Paint && m_done) {
+            // Taken out first: what it calls may paint the widget again.
+            const auto done = std::move(m_done);
+            m_done = nullptr;
             deleteLater();
+            done();
         }
         return false;
     }
 
 private:
-    QString m_milestone;
-    bool m_done = false;
+    std::function<void()> m_done;
 };
 
 } // namespace
@@ -54,8 +56,14 @@ void markTime(const QString& milestone)
 
 void markOnNextPaint(QWidget* widget, const QString& milestone)
 {
-    if (widget && lcTiming().isDebugEnabled())
-        new PaintWatch(widget, milestone);
+    if (lcTiming().isDebugEnabled())
+        onNextPaint(widget, [milestone] { markTime(milestone); });
+}
+
+void onNextPaint(QWidget* widget, std::function<void()> done)
+{
+    if (widget)
+        new PaintWatch(widget, std::move(done));
 }
 
 } // namespace platform

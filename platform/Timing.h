@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+#include <functional>
+
 class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcTiming)
@@ -17,5 +19,8 @@ namespace platform {
 void markTime(const QString& milestone);
 // Marks the milestone when `widget` is next painted (once).
 void markOnNextPaint(QWidget* widget, const QString& milestone);
+// Calls `done` once, as `widget`'s next paint begins (so it must not paint or
+// delete the widget itself); never if the widget goes first.
+void onNextPaint(QWidget* widget, std::function<void()> done);
 
 } // namespace platform

@@ -240,8 +240,13 @@ void TCustomTransitionView::AnimationFinished(quint64 generation)
     m_busy = false;
     releaseWorkBitmaps();
     platform::markTime(QStringLiteral("transition end: %1").arg(QLatin1String(window()->metaObject()->className())));
-    if (!m_destroying)
-        fire(OnComplete, this);
+    if (m_destroying)
+        return;
+    // OnComplete may close the window this view is in, and with it the view.
+    const QPointer<TCustomTransitionView> alive(this);
+    fire(OnComplete, this);
+    if (alive)
+        emit completed();
 }
 
 void TCustomTransitionView::setManual(bool on)

@@ -95,6 +95,8 @@ public:
 signals:
     // A transition's first frame has been painted (emitted while painting).
     void firstFramePainted();
+    // A transition has ended on its own and OnComplete has run.
+    void completed();
 
 protected:
     void Prepare();

@@ -270,6 +270,37 @@ private slots:
         QVERIFY2(err.contains("mainhover.jpg"), qPrintable(err));
     }
 
+    // A screen opened for a screenshot is taken once it has opened: after
+    // its transition, and for the archive browser with its first page in it.
+    void aScreenIsTakenOnceOpen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QRect>("written"); // where the opened screen shows text
+        QTest::newRow("archive browser") << "EBOOK" << QRect(170, 100, 600, 400);
+        QTest::newRow("games") << "GAME" << QRect(0, 0, 0, 0);
+        QTest::newRow("exit") << "EXIT" << QRect(0, 0, 0, 0);
+    }
+    void aScreenIsTakenOnceOpen()
+    {
+        QFETCH(QString, command);
+        QFETCH(QRect, written);
+        Server server(1024, 768);
+        QTemporaryDir config;
+        QProcess p;
+        p.setProcessEnvironment(environment(server.display(), config.path()));
+        p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png"), "--open", command });
+        QVERIFY(p.waitForFinished(40000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0 && !err.contains("had not finished"), qPrintable(err));
+        const QImage shot(config.filePath("shot.png"));
+        QCOMPARE(shot.size(), QSize(800, 600));
+        int dark = 0;
+        for (int y = written.top(); y <= written.bottom(); ++y)
+            for (int x = written.left(); x <= written.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 96;
+        QVERIFY2(written.isEmpty() || dark > 1000, qPrintable(QString::number(dark)));
+    }
+
     // Without --disc: a folder handed over by the desktop (as a path or a
     // file:// address), or the folder chosen last time; a folder that holds
     // no disc is said so, naming what it lacks.
