@@ -330,23 +330,30 @@ __attribute__((target("avx2,fma"))) int32_t rotateRunAvx2(uint8_t* row, const ui
         const __m256d at =
             _mm256_add_pd(_mm256_fmadd_pd(rv, rowBytes, _mm256_mul_pd(ru, three)), origin);
         const __m128i offsets = _mm256_cvtpd_epi32(at);
-        // Two offsets a 64-bit move out of the register.
+        // Two offsets a 64-bit move out of the register, each half kept in
+        // a register of its own: an array of the four went through memory,
+        // which cost a tenth of the rotation.
         const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
         const uint64_t high = static_cast<uint64_t>(_mm_extract_epi64(offsets, 1));
-        const int32_t o[4] = { static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
-                               static_cast<int32_t>(high), static_cast<int32_t>(high >> 32) };
+        const int32_t o0 = static_cast<int32_t>(low), o1 = static_cast<int32_t>(low >> 32);
+        const int32_t o2 = static_cast<int32_t>(high), o3 = static_cast<int32_t>(high >> 32);
         uint8_t* px = row + 3 * static_cast<size_t>(x);
         if (x + 4 >= end) {
             // The run's last few: lanes past its end may point anywhere, and
             // the pixel after the run must not be touched.
+            const int32_t o[4] = { o0, o1, o2, o3 };
             gfx::gatherPixels(px, picture, o, static_cast<size_t>(std::min(4, end - x)));
             return end;
         }
-        uint32_t cell[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(&cell[k], picture + o[k], 4);
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(px + 3 * k, &cell[k], 4);
+        uint32_t c0, c1, c2, c3;
+        std::memcpy(&c0, picture + o0, 4);
+        std::memcpy(&c1, picture + o1, 4);
+        std::memcpy(&c2, picture + o2, 4);
+        std::memcpy(&c3, picture + o3, 4);
+        std::memcpy(px, &c0, 4);
+        std::memcpy(px + 3, &c1, 4);
+        std::memcpy(px + 6, &c2, 4);
+        std::memcpy(px + 9, &c3, 4);
     }
     return x;
 }
