@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QCheckBox>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QHash>
@@ -246,6 +247,7 @@ TForm2::TForm2(QWidget* parent)
 
 TForm2::~TForm2()
 {
+    *m_alive = false;
     if (m_stopBuilding)
         m_stopBuilding->store(true);
     qApp->removeEventFilter(this);
@@ -331,10 +333,8 @@ void TForm2::TransView1Complete(QObject*)
         WB, &ArticleView::loadFinished, this,
         [this](bool) {
             platform::markTime(QStringLiteral("first page loaded"));
-            platform::onNextPaint(WB->pageWidget(), [this] {
-                platform::markTime(QStringLiteral("first page shown"));
-                QMetaObject::invokeMethod(this, [this] { markSettled(); }, Qt::QueuedConnection);
-            });
+            platform::markOnNextPaint(WB->pageWidget(), QStringLiteral("first page shown"));
+            settleOnceDrawn(0);
         },
         Qt::SingleShotConnection);
     setControlsVisible(true);
@@ -343,6 +343,37 @@ void TForm2::TransView1Complete(QObject*)
         l->ColorChange = true;
     BULabel7->setFontColor(Mark);
     BULabel7->ColorChange = false;
+}
+
+void TForm2::settleOnceDrawn(int asked)
+{
+    // The web engine draws a page after its loading ends, and the paints of
+    // its widget that come first may still show the page before. The browser
+    // records the first drawing of the page's content once it is on screen;
+    // from then on a paint of the widget shows it. It is asked now and then
+    // until it says so; a page with nothing to draw never does, and is taken
+    // as drawn after a while.
+    constexpr int AskEveryMs = 25, MostAsked = 120;
+    QWidget* page = WB->pageWidget();
+    auto settleOnNextPaint = [this, page] {
+        platform::onNextPaint(page, [this] {
+            QMetaObject::invokeMethod(this, [this] { markSettled(); }, Qt::QueuedConnection);
+        });
+        page->update();
+    };
+    if (!WB->hasWebEngine() || asked >= MostAsked) {
+        settleOnNextPaint();
+        return;
+    }
+    WB->runJavaScript(QStringLiteral("performance.getEntriesByName('first-contentful-paint').length"), true,
+                      [this, alive = m_alive, asked, settleOnNextPaint](const QVariant& drawn) {
+                          if (!*alive)
+                              return;
+                          if (drawn.toInt() > 0)
+                              settleOnNextPaint();
+                          else
+                              QTimer::singleShot(AskEveryMs, this, [this, asked] { settleOnceDrawn(asked + 1); });
+                      });
 }
 
 void TForm2::navigate(const QString& relative)

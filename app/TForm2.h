@@ -78,6 +78,12 @@ private:
     void loadYear(const QString& indexFile);
     void yearClicked(int which);
     void navigate(const QString& relativeOrAbsolute);
+    // Says the screen has settled once the web engine has drawn the first
+    // page's content and the page's widget has shown it.
+    void settleOnceDrawn(int asked);
+    // Cleared as the screen goes: a page's script answers come even while
+    // the web view is destroyed with it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void setControlsVisible(bool visible);
     void showMessage(const QString& text);
     void showRows(const QStringList& rows, const QStringList& hints = {});
