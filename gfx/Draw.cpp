@@ -41,6 +41,24 @@ inline void copyBytes(uint8_t* out, const uint8_t* in, size_t n)
     }
 }
 
+#if defined(__x86_64__)
+// Each byte from `in` where `mask` is set, else from `other`: 32 bytes a step.
+// Returns the bytes done; the caller finishes the row.
+__attribute__((target("avx2"))) size_t selectRowAvx2(uint8_t* out, const uint8_t* in,
+                                                     const uint8_t* other, const uint8_t* mask,
+                                                     size_t n)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(b, a, m));
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 void drawThroughRegion(Bitmap& dst, const Bitmap& src, const Region& clip)
@@ -83,6 +101,15 @@ void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
         bool inside;
     };
     std::vector<Piece> pieces;
+#if defined(__x86_64__)
+    // A band split finer than this (combs crossed with combs: spans of a few
+    // pixels all along the row) is drawn as a byte mask picking each byte of
+    // its rows from one picture or the other, instead of two short copies a
+    // span.
+    const bool vector = hasAvx2();
+    const size_t finest = std::max<size_t>(4, static_cast<size_t>(w) / 32);
+    std::vector<uint8_t> mask;
+#endif
     auto rows = [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* out = dst.scanLine(y);
@@ -98,6 +125,24 @@ void drawSplitByRegion(Bitmap& dst, const Bitmap& inside, const Bitmap& outside,
         pieces.assign(1, { 0, static_cast<uint32_t>(rowBytes), false });
         rows(y, y0);
         const auto spans = clip.spansOf(band);
+#if defined(__x86_64__)
+        if (vector && spans.size() > finest) {
+            mask.assign(rowBytes, 0);
+            for (const Region::Span& span : spans) {
+                const int32_t x0 = std::clamp(span.x0, 0, w), x1 = std::clamp(span.x1, x0, w);
+                std::memset(mask.data() + 3 * size_t(x0), 0xff, 3 * size_t(x1 - x0));
+            }
+            for (int32_t row = y0; row < y1; ++row) {
+                uint8_t* out = dst.scanLine(row);
+                const uint8_t* in = inside.scanLine(row);
+                const uint8_t* other = outside.scanLine(row);
+                for (size_t i = selectRowAvx2(out, in, other, mask.data(), rowBytes); i < rowBytes; ++i)
+                    out[i] = mask[i] ? in[i] : other[i];
+            }
+            y = y1;
+            continue;
+        }
+#endif
         // Many narrow spans (combs of bars) cost more as two short copies
         // each than as one whole row with the spans drawn over it.
         const bool over = spans.size() > static_cast<size_t>(w / 64);
