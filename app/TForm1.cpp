@@ -133,7 +133,9 @@ void TForm1::setUpMenu()
 
 void TForm1::prefetchPictures(const QString& discFolder)
 {
-    platform::prefetchPictures({ discFile(discFolder, MenuPicture), discFile(discFolder, MenuHoverPicture) });
+    // Only the picture of the opening's first frame: the hover picture is
+    // read once that frame is on screen (see TVSS::ShowBackground).
+    platform::prefetchPictures({ discFile(discFolder, MenuPicture) });
 }
 
 void TForm1::hidePanels()

@@ -17,6 +17,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <utility>
 
 TVSS::TVSS(QObject* owner)
     : QObject(owner)
@@ -73,10 +74,14 @@ void TVSS::ShowBackground()
     else
         setHourglass(true);
     m_currentButton = 0;
-    // A JPEG hover picture is decoded on another core while the background
-    // is, so the opening's first frame waits for one picture, not two.
-    if (isJpegName(HoverPicture))
+    // Without a transition a JPEG hover picture is decoded on another core
+    // while the background is. With one it is read once the first frame is
+    // on screen: no button lights before the transition ends, and on a
+    // single core that frame would otherwise wait for both pictures.
+    if (!IsExecute && isJpegName(HoverPicture))
         platform::prefetchPictures({ HoverPicture });
+    QObject::disconnect(m_hoverOnFirstFrame);
+    m_hoverPending = false;
     try {
         if (IsExecute) {
             m_bgShow->Picture()->LoadFromFile(BgPicture);
@@ -91,7 +96,16 @@ void TVSS::ShowBackground()
             m_bgShow->Clear();
             m_bgShow->BgPicture()->LoadFromFile(BgPicture);
         }
-        loadHoverPicture();
+        if (IsExecute && m_bgShow->Busy()) {
+            // Its errors are shown then, over the first frame, and the screen
+            // goes on as with a bitmap that cannot be read.
+            m_hoverPending = true;
+            m_hoverOnFirstFrame = connect(
+                m_bgShow, &TCustomTransitionView::firstFramePainted, this, [this] { loadPendingHoverPicture(); },
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        } else {
+            loadHoverPicture();
+        }
     } catch (...) {
         // The screen decides what a missing picture means; the pointer should
         // not stay an hourglass meanwhile.
@@ -131,8 +145,20 @@ void TVSS::loadHoverPicture()
     m_hoverBitmap = platform::fromQImage(image);
 }
 
+void TVSS::loadPendingHoverPicture()
+{
+    QObject::disconnect(m_hoverOnFirstFrame);
+    if (std::exchange(m_hoverPending, false))
+        loadHoverPicture();
+}
+
 void TVSS::BgShowComplete(QObject*)
 {
+    // A transition whose frames never reached the screen (a hidden window)
+    // still leaves its hover picture behind; out of this handler, whose
+    // caller is the view's own.
+    if (m_hoverPending)
+        QMetaObject::invokeMethod(this, [this] { loadPendingHoverPicture(); }, Qt::QueuedConnection);
     fire(OnCompleted, this);
     IsExecute = false;
     QObject::disconnect(m_hourglassOnFirstFrame);
@@ -244,6 +270,7 @@ void TVSS::BtnMouseMove(QObject* sender, Qt::MouseButtons, int, int)
     auto* image = qobject_cast<TImageEx*>(sender);
     if (!image || image->hasPicture())
         return;
+    loadPendingHoverPicture();
     const int i = image->Tag;
     if (m_currentButton != i && isLit(m_currentButton))
         unlight(m_currentButton);

@@ -65,6 +65,7 @@ private:
     void unlight(int i);
     static bool isJpegName(const QString& file);
     void loadHoverPicture();
+    void loadPendingHoverPicture();
     void setHourglass(bool on);
 
     QPointer<TTransitionView> m_bgShow;
@@ -74,4 +75,6 @@ private:
     std::vector<ButtonEntry> m_buttons;
     bool m_hourglass = false;
     QMetaObject::Connection m_hourglassOnFirstFrame;
+    bool m_hoverPending = false; // loaded after the transition's first frame
+    QMetaObject::Connection m_hoverOnFirstFrame;
 };

@@ -197,6 +197,47 @@ private slots:
         QVERIFY(menu->BgShow()->Screen().isEmpty());
     }
 
+    // During a transition the hover picture is read once the first frame is
+    // on screen (or, when no frame reaches the screen, at the end): a bad one
+    // is said once, a good one lights the buttons afterwards.
+    void theHoverPictureComesAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<QString>("hover");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("bad, on screen") << "missing.bmp" << true;
+        QTest::newRow("bad, hidden") << "missing.bmp" << false;
+        QTest::newRow("good, on screen") << "hover.bmp" << true;
+        QTest::newRow("good, hidden") << "hover.bmp" << false;
+    }
+    void theHoverPictureComesAfterTheFirstFrame()
+    {
+        QFETCH(QString, hover);
+        QFETCH(bool, shown);
+        TVSS* menu = makeMenu(true, 2);
+        if (!shown)
+            m_form->hide();
+        menu->HoverPicture = file(hover);
+        menu->ExecStep = 5; // frames enough to see one before the end
+        bool painted = false;
+        connect(menu->BgShow(), &TCustomTransitionView::firstFramePainted, this, [&] { painted = true; });
+        menu->ShowBackground();
+        QVERIFY(m_boxes->shown.empty());
+        QVERIFY(menu->HoverBitmap().isEmpty());
+        const bool bad = hover.startsWith("missing");
+        if (shown) {
+            QTRY_VERIFY(painted);
+            QTRY_COMPARE(m_boxes->shown.size(), size_t(bad ? 1 : 0));
+            QVERIFY(menu->BgShow()->Busy());
+        }
+        QTRY_COMPARE(m_completed, 1);
+        QTRY_COMPARE(m_boxes->shown.size(), size_t(bad ? 1 : 0));
+        QTRY_COMPARE(menu->HoverBitmap().width(), bad ? 0 : 400);
+        QTest::qWait(50);
+        QCOMPARE(m_boxes->shown.size(), size_t(bad ? 1 : 0));
+        if (bad)
+            QCOMPARE(m_boxes->shown[0].text, QStringLiteral("Load HoverFile Error!"));
+    }
+
     void loadingAgainReplacesTheButtons()
     {
         TVSS* menu = makeMenu(false);
