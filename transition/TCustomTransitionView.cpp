@@ -2,6 +2,7 @@
 
 #include "Stepping.h"
 #include "TAnimateThread.h"
+#include "gfx/Bitmap.h"
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
 #include "platform/QtAdapters.h"
@@ -17,6 +18,31 @@ using gfx::MulDiv;
 using gfx::Rect;
 
 namespace {
+
+// The paint buffer's pixels come whole from the system, as a frame's do (see
+// gfx::allocatePixels): the first frame would otherwise take a fault on each
+// of its pages as they are written.
+QImage makePaintBuffer(const QSize& size)
+{
+    if (size.isEmpty())
+        return {};
+    struct Block {
+        uint8_t* pixels;
+        size_t bytes;
+    };
+    const qsizetype bytesPerLine = qsizetype(4) * size.width();
+    const auto bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
+    auto* block = new Block { gfx::allocatePixels(bytes), bytes };
+    const auto release = [](void* info) {
+        auto* b = static_cast<Block*>(info);
+        gfx::freePixels(b->pixels, b->bytes);
+        delete b;
+    };
+    QImage image(block->pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32, release, block);
+    if (image.isNull())
+        release(block); // an image Qt refused does not own the block
+    return image;
+}
 
 gfx::Color toColor(const QColor& c)
 {
@@ -432,7 +458,7 @@ void TCustomTransitionView::Paint(const QRegion& area)
     // it); only the dirty area is composed again, a new buffer whole.
     QRegion dirty = area & rect();
     if (m_paintBuffer.size() != size()) {
-        m_paintBuffer = QImage(size(), QImage::Format_RGB32);
+        m_paintBuffer = makePaintBuffer(size());
         dirty = QRegion(rect());
     }
     {
