@@ -35,6 +35,11 @@ uint8_t* allocatePixels(size_t n)
     return static_cast<uint8_t*>(p);
 }
 
+bool pixelsComeZeroed(size_t n)
+{
+    return n >= LeastMapped; // fresh pages from the system
+}
+
 void freePixels(uint8_t* p, size_t n) noexcept
 {
     if (n < LeastMapped)
@@ -82,8 +87,14 @@ void Bitmap::resize(int32_t width, int32_t height, Color fill)
     m_height = height;
     // Round the row up to 4 bytes and keep at least 4 bytes of slack.
     m_stride = width == 0 ? 0 : ((static_cast<size_t>(width) * 3 + 4 + 3) & ~size_t(3));
-    m_data.assign(m_stride * static_cast<size_t>(height), 0);
-    this->fill(fill);
+    const size_t bytes = m_stride * static_cast<size_t>(height);
+    m_data = decltype(m_data)(bytes);
+    // Every byte, the row slack included, starts as zero; a frame's worth
+    // of pages is zero already, and writing it twice showed in start-up.
+    if (bytes != 0 && !pixelsComeZeroed(bytes))
+        std::memset(m_data.data(), 0, bytes);
+    if (fill != Color {})
+        this->fill(fill);
     draw(old, 0, 0);
 }
 

@@ -5,13 +5,17 @@
 #include <cstddef>
 #include <cassert>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace gfx {
 
 // Pixel memory (see Bitmap.cpp for why large blocks are mapped whole).
+// Its bytes are not set, except that a block of `n` bytes for which
+// pixelsComeZeroed(n) holds is all zeros.
 uint8_t* allocatePixels(size_t n);
 void freePixels(uint8_t* p, size_t n) noexcept;
+bool pixelsComeZeroed(size_t n);
 
 template<typename T>
 struct PixelAllocator {
@@ -22,6 +26,11 @@ struct PixelAllocator {
     PixelAllocator(const PixelAllocator<U>&) { }
     T* allocate(size_t n) { return reinterpret_cast<T*>(allocatePixels(n)); }
     void deallocate(T* p, size_t n) noexcept { freePixels(reinterpret_cast<uint8_t*>(p), n); }
+    // Made without a value: the bitmap sets what needs setting.
+    template<typename U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template<typename U, typename... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
     template<typename U>
     friend bool operator==(const PixelAllocator&, const PixelAllocator<U>&) { return true; }
 };
