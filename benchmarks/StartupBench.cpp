@@ -139,9 +139,12 @@ int main(int argc, char** argv)
 
     // Start-up, the two programs taking turns. A shared machine's speed
     // drifts between runs: the ratio is taken within each round (the two
-    // runs side by side), and its median reported.
+    // runs side by side), and its median reported. Single rounds on a
+    // virtual machine vary by a third; 21 of them keep the median within a
+    // few hundredths from one run of this program to the next.
+    constexpr int StartupRounds = 21;
     std::vector<double> bareMs, menuMs, ratios;
-    for (int round = 0; round < 11; ++round) {
+    for (int round = 0; round < StartupRounds; ++round) {
         std::optional<double> bareAt, menuAt;
         {
             Watched w(bare, {});
