@@ -253,8 +253,8 @@ private slots:
 
     void aScriptedRunEndsAndSaysWhatWentWrong()
     {
-        // The hover picture is missing: its message comes before the event
-        // loop runs, and must neither wait for an answer nor swallow the end.
+        // The hover picture is missing: its message comes with the opening's
+        // first frame, and must neither wait for an answer nor swallow the end.
         QTemporaryDir disc;
         copyDisc(disc.path());
         QVERIFY(QFile::remove(disc.filePath("BGPIC/mainhover.jpg")));
