@@ -225,6 +225,33 @@ TEST(StretchCopy, MatchesAPerPixelOracle)
     }
 }
 
+// A new bitmap's pixels are its fill and every other byte is zero, whether
+// its memory comes from the heap (left as it was) or is mapped whole (zeroed
+// by the system); growing one keeps what it held.
+TEST(Bitmap, NewPixelsAreTheFillAndTheRestZero)
+{
+    struct Case {
+        int32_t width, height;
+        gfx::Color fill;
+    };
+    for (const Case c : { Case { 5, 3, { 1, 2, 3 } }, Case { 5, 3, {} }, Case { 701, 600, { 200, 100, 50 } },
+                          Case { 701, 600, {} } }) {
+        // Memory that held something else first.
+        { gfx::Bitmap dirty(c.width, c.height, { 255, 255, 255 }); }
+        gfx::Bitmap b(3, 2, { 9, 8, 7 });
+        b.resize(c.width, c.height, c.fill);
+        for (int32_t y = 0; y < c.height; ++y) {
+            const uint8_t* row = b.scanLine(y);
+            for (int32_t x = 0; x < c.width; ++x) {
+                const gfx::Color want = x < 3 && y < 2 ? gfx::Color { 9, 8, 7 } : c.fill;
+                ASSERT_EQ(b.pixel(x, y), want) << c.width << " " << x << "," << y;
+            }
+            for (size_t i = 3 * size_t(c.width); i < b.stride(); ++i)
+                ASSERT_EQ(row[i], 0) << c.width << " row " << y << " byte " << i;
+        }
+    }
+}
+
 TEST(ConvertToXrgb32, SpreadsEachPixelAndTouchesNothingElse)
 {
     std::mt19937 rng(3);
