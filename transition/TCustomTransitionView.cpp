@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
@@ -116,6 +117,7 @@ void TCustomTransitionView::Execute()
 
 void TCustomTransitionView::Prepare()
 {
+    catchUpPaintBuffer(); // the old screen comes from it, before the screen changes size
     const gfx::Bitmap& graphic = *m_picture.graphic();
     {
         std::lock_guard lock(*m_screenLock);
@@ -173,6 +175,7 @@ void TCustomTransitionView::UpdateFrame()
 {
     if (!m_oldScreen || !m_pictureBitmap || m_screen.isEmpty())
         return;
+    catchUpPaintBuffer(); // before the screen stops being what the window shows
     // The handlers are the user's: any of them may delete the control. The
     // lock and the bitmaps then outlive it until the frame lets go.
     const auto screenLock = m_screenLock;
@@ -457,55 +460,113 @@ void TCustomTransitionView::Paint(const QRegion& area)
     // The buffer keeps what is on screen (the next transition starts from
     // it); only the dirty area is composed again, a new buffer whole.
     QRegion dirty = area & rect();
-    if (m_paintBuffer.size() != size()) {
-        m_paintBuffer = makePaintBuffer(size());
-        dirty = QRegion(rect());
-    }
-    {
-        std::lock_guard lock(*m_screenLock);
-        const QRect picture = platform::toQRect(m_picRect);
-        if (!m_screen.isEmpty() && !m_stretch && picture.contains(dirty.boundingRect())
-            && m_picRect.width() == m_screen.width() && m_picRect.height() == m_screen.height()) {
-            // The usual frame: all of it inside the unscaled picture, whose
-            // pixels go straight into the buffer.
-            for (const QRect& r : dirty)
-                gfx::convertToXrgb32(m_screen, gfx::Rect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }
-                                         .translated(-m_picRect.left, -m_picRect.top),
-                                     m_paintBuffer.bits(), static_cast<size_t>(m_paintBuffer.bytesPerLine()),
-                                     m_picRect.left, m_picRect.top);
-        } else {
-            QPainter buffer(&m_paintBuffer);
-            buffer.setClipRegion(dirty);
-            const QRect r = rect();
-            buffer.fillRect(r, m_color);
-            if (m_bgPicture.hasGraphic()) {
-                const QImage bg = platform::toQImage(*m_bgPicture.graphic());
-                switch (m_bgMode) {
-                case bmTiled: TileDraw(buffer, r, bg); break;
-                case bmStretched: buffer.drawImage(r, bg); break;
-                case bmCentered: buffer.drawImage((r.width() - bg.width()) / 2, (r.height() - bg.height()) / 2, bg); break;
-                case bmNone: break;
-                }
-            }
-            if (!m_screen.isEmpty()) {
-                const QImage screen = platform::toQImage(m_screen);
-                if (!m_stretch)
-                    buffer.drawImage(m_picRect.left, m_picRect.top, screen);
-                else if (m_stretchFine)
-                    buffer.drawImage(platform::toQRect(FitRect({ m_picRect.width(), m_picRect.height() }, clientRect())), screen);
-                else
-                    buffer.drawImage(r, screen);
-            }
+    if (!paintWithoutBuffer(dirty)) {
+        if (m_paintBuffer.size() != size()) {
+            m_paintBuffer = makePaintBuffer(size());
+            m_bufferBehind = false;
+            dirty = QRegion(rect());
         }
+        composeIntoBuffer(dirty);
+        QPainter out(this);
+        out.setClipRegion(dirty);
+        out.drawImage(0, 0, m_paintBuffer);
     }
-    QPainter out(this);
-    out.setClipRegion(dirty);
-    out.drawImage(0, 0, m_paintBuffer);
     if (m_busy && !m_framePainted && Progress() > 0) {
         m_framePainted = true;
         platform::markTime(QStringLiteral("first frame: %1").arg(QLatin1String(window()->metaObject()->className())));
         emit firstFramePainted();
     }
+}
+
+// A first paint that the unscaled picture covers whole goes to the window
+// straight from the screen bitmap; the buffer is made at the next paint, or
+// when something asks for what is on screen. A frame's worth of fresh pages
+// (about a millisecond on some machines) and one copy fewer stand between
+// start-up and its first frame.
+bool TCustomTransitionView::paintWithoutBuffer(const QRegion& dirty)
+{
+    if (!m_paintBuffer.isNull() || dirty != QRegion(rect()))
+        return false;
+    std::lock_guard lock(*m_screenLock);
+    if (m_screen.isEmpty() || m_stretch || platform::toQRect(m_picRect) != rect()
+        || m_picRect.width() != m_screen.width() || m_picRect.height() != m_screen.height())
+        return false;
+    QPainter out(this);
+    // Where the window is a plain 32-bit image at one pixel a point (an X or
+    // Wayland window's backing store), the pixels are converted straight into
+    // it; elsewhere Qt converts them.
+    auto* image = dynamic_cast<QImage*>(out.paintEngine()->paintDevice());
+    const QTransform placed = out.deviceTransform();
+    const QRect target = placed.mapRect(rect());
+    if (image && image->isDetached() && image->devicePixelRatio() == 1.0 && placed.type() <= QTransform::TxTranslate
+        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
+            || image->format() == QImage::Format_ARGB32_Premultiplied)
+        && image->rect().contains(target) && target.size() == size()) {
+        gfx::convertToXrgb32(m_screen, m_screen.rect(), image->bits(), static_cast<size_t>(image->bytesPerLine()),
+                             target.left(), target.top());
+    } else {
+        out.drawImage(0, 0, platform::toQImage(m_screen));
+    }
+    m_bufferBehind = true;
+    return true;
+}
+
+void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
+{
+    std::lock_guard lock(*m_screenLock);
+    const QRect picture = platform::toQRect(m_picRect);
+    if (!m_screen.isEmpty() && !m_stretch && picture.contains(dirty.boundingRect())
+        && m_picRect.width() == m_screen.width() && m_picRect.height() == m_screen.height()) {
+        // The usual frame: all of it inside the unscaled picture, whose
+        // pixels go straight into the buffer.
+        for (const QRect& r : dirty)
+            gfx::convertToXrgb32(m_screen, gfx::Rect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }
+                                     .translated(-m_picRect.left, -m_picRect.top),
+                                 m_paintBuffer.bits(), static_cast<size_t>(m_paintBuffer.bytesPerLine()),
+                                 m_picRect.left, m_picRect.top);
+        return;
+    }
+    QPainter buffer(&m_paintBuffer);
+    buffer.setClipRegion(dirty);
+    const QRect r = rect();
+    buffer.fillRect(r, m_color);
+    if (m_bgPicture.hasGraphic()) {
+        const QImage bg = platform::toQImage(*m_bgPicture.graphic());
+        switch (m_bgMode) {
+        case bmTiled: TileDraw(buffer, r, bg); break;
+        case bmStretched: buffer.drawImage(r, bg); break;
+        case bmCentered: buffer.drawImage((r.width() - bg.width()) / 2, (r.height() - bg.height()) / 2, bg); break;
+        case bmNone: break;
+        }
+    }
+    if (!m_screen.isEmpty()) {
+        const QImage screen = platform::toQImage(m_screen);
+        if (!m_stretch)
+            buffer.drawImage(m_picRect.left, m_picRect.top, screen);
+        else if (m_stretchFine)
+            buffer.drawImage(platform::toQRect(FitRect({ m_picRect.width(), m_picRect.height() }, clientRect())), screen);
+        else
+            buffer.drawImage(r, screen);
+    }
+}
+
+// Gives the buffer what the window shows, when a paint went past it. The
+// screen bitmap holds exactly that until the next frame is composed or the
+// next transition prepared, which call this first.
+void TCustomTransitionView::catchUpPaintBuffer()
+{
+    if (!m_bufferBehind)
+        return;
+    m_bufferBehind = false;
+    if (m_paintBuffer.size() != size())
+        m_paintBuffer = makePaintBuffer(size());
+    composeIntoBuffer(QRegion(rect()));
+}
+
+const QImage& TCustomTransitionView::PaintBuffer()
+{
+    catchUpPaintBuffer();
+    return m_paintBuffer;
 }
 
 void TCustomTransitionView::paintEvent(QPaintEvent* event)

@@ -1,6 +1,8 @@
 #include "platform/QtAdapters.h"
 #include "transition/TTransitionView.h"
+#include "transition/UpdateFrame.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -291,6 +293,91 @@ private slots:
             v->setProgress(p);
             QVERIFY(paintedMatches(p));
         }
+    }
+
+    void aFirstPaintWithoutBufferShowsTheComposedFrame()
+    {
+        // A view whose picture covers it puts its first paint straight into the
+        // window: the window must show exactly the composed frame at the view's
+        // place in it, the frames after it too, and the next transition must
+        // start from what was shown.
+        auto coded = [](int seed) {
+            gfx::Bitmap b(301, 163);
+            for (int y = 0; y < 163; ++y)
+                for (int x = 0; x < 301; ++x)
+                    b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
+            return b;
+        };
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(340, 200);
+        auto* v = new TTransitionView(m_form.get());
+        v->setAutoSize(false);
+        v->setGeometry(17, 11, 301, 163);
+        v->setDelay(0);
+        auto onScreen = [this] {
+            return m_form->screen()->grabWindow(m_form->winId()).toImage().copy(17, 11, 301, 163)
+                .convertToFormat(QImage::Format_RGB888);
+        };
+        auto composed = [&v] { return platform::toQImage(v->Screen()).convertToFormat(QImage::Format_RGB888); };
+
+        // Composed before the window is shown, as a screen's opening is.
+        v->setManual(true);
+        v->setStyle(110);
+        v->Picture()->setGraphic(coded(3));
+        v->Execute();
+        v->setProgress(37);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTRY_COMPARE(onScreen(), composed());
+        // What the view says it shows stays that frame while frames go on
+        // being composed unseen.
+        const QImage shown = composed();
+        m_form->hide();
+        v->setProgress(45);
+        QCOMPARE(v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888), shown);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        for (int p : { 46, 60, 20 }) {
+            v->setProgress(p);
+            QTRY_COMPARE(onScreen(), composed());
+            QCOMPARE(v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888), composed());
+        }
+
+        // The next transition starts from the last frame shown, also when
+        // that frame was painted straight: a new view shows a finished
+        // transition with one paint, and the next one must find its picture
+        // as the old screen (where a triangle of style 110 has not reached).
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(340, 200);
+        v = new TTransitionView(m_form.get());
+        v->setAutoSize(false);
+        v->setGeometry(17, 11, 301, 163);
+        v->setDelay(0);
+        v->Picture()->setGraphic(coded(5));
+        v->Execute();
+        QTRY_VERIFY(!v->Busy());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTRY_COMPARE(onScreen(), composed());
+        v->setManual(true);
+        v->setStyle(110);
+        v->Picture()->setGraphic(coded(7));
+        v->Execute();
+        v->setProgress(30);
+        gfx::Bitmap old = coded(5), picture = coded(7), expected = coded(5);
+        transition::FrameContext frame;
+        frame.oldScreen = &old;
+        frame.picture = &picture;
+        frame.screen = &expected;
+        frame.style = 110;
+        frame.step = static_cast<uint16_t>(v->Step());
+        for (uint8_t p : { 0, 30 }) {
+            frame.progress = p;
+            transition::UpdateFrame(frame);
+        }
+        QCOMPARE(v->Screen().pixel(300, 150), old.pixel(300, 150));
+        QVERIFY(v->Screen() == expected);
+        QTRY_COMPARE(onScreen(), composed());
     }
 
     void stretchFineKeepsTheAspectRatio()
