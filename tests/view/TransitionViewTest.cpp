@@ -13,6 +13,16 @@ namespace {
 
 gfx::Bitmap solid(int w, int h, gfx::Color c) { return gfx::Bitmap(w, h, c); }
 
+// A 301 x 163 picture whose every pixel is told apart by its place and seed.
+gfx::Bitmap coded(int seed)
+{
+    gfx::Bitmap b(301, 163);
+    for (int y = 0; y < 163; ++y)
+        for (int x = 0; x < 301; ++x)
+            b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
+    return b;
+}
+
 struct Recorder {
     std::vector<int> progress;
     QStringList events;
@@ -253,13 +263,6 @@ private slots:
         QFETCH(int, style);
         TTransitionView* v = makeView(301, 163);
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        auto coded = [](int seed) {
-            gfx::Bitmap b(301, 163);
-            for (int y = 0; y < 163; ++y)
-                for (int x = 0; x < 301; ++x)
-                    b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
-            return b;
-        };
         auto paintedMatches = [v](int progress) {
             const QImage shown = v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888);
             const QImage composed = platform::toQImage(v->Screen()).convertToFormat(QImage::Format_RGB888);
@@ -301,13 +304,6 @@ private slots:
         // window: the window must show exactly the composed frame at the view's
         // place in it, the frames after it too, and the next transition must
         // start from what was shown.
-        auto coded = [](int seed) {
-            gfx::Bitmap b(301, 163);
-            for (int y = 0; y < 163; ++y)
-                for (int x = 0; x < 301; ++x)
-                    b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
-            return b;
-        };
         m_form = std::make_unique<QWidget>();
         m_form->resize(340, 200);
         auto* v = new TTransitionView(m_form.get());
