@@ -479,10 +479,11 @@ void TCustomTransitionView::Paint(const QRegion& area)
 }
 
 // A first paint that the unscaled picture covers whole goes to the window
-// straight from the screen bitmap; the buffer is made at the next paint, or
-// when something asks for what is on screen. A frame's worth of fresh pages
-// (about a millisecond on some machines) and one copy fewer stand between
-// start-up and its first frame.
+// straight from the screen bitmap; the buffer is made at the next paint of
+// part of the view, before the next frame is composed or the next transition
+// prepared, or when something asks for what is on screen. A frame's worth of
+// fresh pages (about a millisecond on some machines) and one copy fewer then
+// stand between start-up and its first frame.
 bool TCustomTransitionView::paintWithoutBuffer(const QRegion& dirty)
 {
     if (!m_paintBuffer.isNull() || dirty != QRegion(rect()))
