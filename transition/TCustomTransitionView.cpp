@@ -489,8 +489,7 @@ bool TCustomTransitionView::paintWithoutBuffer(const QRegion& dirty)
     if (!m_paintBuffer.isNull() || dirty != QRegion(rect()))
         return false;
     std::lock_guard lock(*m_screenLock);
-    if (m_screen.isEmpty() || m_stretch || platform::toQRect(m_picRect) != rect()
-        || m_picRect.width() != m_screen.width() || m_picRect.height() != m_screen.height())
+    if (!screenUnscaled() || platform::toQRect(m_picRect) != rect())
         return false;
     QPainter out(this);
     // Where the window is a plain 32-bit image at one pixel a point (an X or
@@ -512,12 +511,18 @@ bool TCustomTransitionView::paintWithoutBuffer(const QRegion& dirty)
     return true;
 }
 
+// The screen bitmap is shown pixel for pixel in the picture rectangle.
+bool TCustomTransitionView::screenUnscaled() const
+{
+    return !m_screen.isEmpty() && !m_stretch && m_picRect.width() == m_screen.width()
+        && m_picRect.height() == m_screen.height();
+}
+
 void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
 {
     std::lock_guard lock(*m_screenLock);
     const QRect picture = platform::toQRect(m_picRect);
-    if (!m_screen.isEmpty() && !m_stretch && picture.contains(dirty.boundingRect())
-        && m_picRect.width() == m_screen.width() && m_picRect.height() == m_screen.height()) {
+    if (screenUnscaled() && picture.contains(dirty.boundingRect())) {
         // The usual frame: all of it inside the unscaled picture, whose
         // pixels go straight into the buffer.
         for (const QRect& r : dirty)

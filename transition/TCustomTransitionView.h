@@ -123,6 +123,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool screenUnscaled() const;
     bool paintWithoutBuffer(const QRegion& dirty);
     void composeIntoBuffer(const QRegion& dirty);
     void catchUpPaintBuffer();
