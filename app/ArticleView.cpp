@@ -1,18 +1,21 @@
 #include "ArticleView.h"
 
 #include "web/ArticleViewBackend.h"
-#include "platform/DiscPath.h"
+#include "disc/Path.h"
+#include "gfx/Limits.h"
+#include "platform/Gbk.h"
 #include "platform/Launcher.h"
 #include "platform/Module.h"
 
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QOpenGLContext>
 #include <QTextBrowser>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 // Qt's own (since 5.4): the context every OpenGL context of the program
@@ -41,34 +44,61 @@ CreateArticleViewBackend loadModule()
     return entry;
 }
 
+// What the view hands a page that asks for a file of the disc: the file
+// found without regard to letter case, and never one outside the disc. A
+// page's link to a name in GBK comes as UTF-8 (browsers write addresses so),
+// while the disc holds the name's GBK bytes: both are tried.
+int openOnDisc(const std::string& folder, QByteArray path)
+{
+    // The address's path starts at the disc's root.
+    while (path.startsWith('/'))
+        path.remove(0, 1);
+    auto opened = disc::openFile(folder, path.toStdString(), limits::PictureFileBytes);
+    if (!opened && opened.errorKind() == gfx::ErrorKind::Missing) {
+        const QString text = QString::fromUtf8(path);
+        const QByteArray gbk = platform::toGbk(text);
+        if (gbk != path && text.toUtf8() == path)
+            opened = disc::openFile(folder, gbk.toStdString(), limits::PictureFileBytes);
+    }
+    if (opened)
+        return *opened;
+    switch (opened.errorKind()) {
+    case gfx::ErrorKind::Missing:
+        return -ENOENT;
+    case gfx::ErrorKind::TooLarge:
+        return -EFBIG;
+    default:
+        return -EACCES;
+    }
+}
+
 // The stand-in: Qt's rich text view, which reads the pages' GBK through
-// their meta tags, follows links and keeps a history.
+// their meta tags, follows links within the disc and keeps a history. It
+// reads what a page shows (pictures, style sheets) from the disc, as the web
+// view does.
 class PlainArticleView : public ArticleViewBackend {
 public:
     PlainArticleView(QWidget* parent, ArticleViewHost host)
-        : m_view(new QTextBrowser(parent))
+        : m_view(new Browser(parent, host))
         , m_host(std::move(host))
     {
         m_view->setOpenLinks(false);
+        m_view->setOpenExternalLinks(false);
         QObject::connect(m_view, &QTextBrowser::anchorClicked, m_view, [this](const QUrl& link) {
             const QUrl url = m_view->source().resolved(link);
-            if (!m_host.openIfWeb || !m_host.openIfWeb(url))
+            if (url.scheme() == QLatin1String(DiscScheme))
                 load(url);
+            else if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                     && url.isValid() && !url.host().isEmpty() && m_host.openInBrowser)
+                m_host.openInBrowser(QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode));
         });
     }
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override
     {
-        QUrl found = url;
-        if (url.isLocalFile() && m_host.resolveOnDisc) {
-            const QString path = m_host.resolveOnDisc(url.toLocalFile());
-            if (!path.isEmpty())
-                found = QUrl::fromLocalFile(path);
-        }
-        const bool ok = !found.isLocalFile() || QFileInfo(found.toLocalFile()).isFile();
-        m_view->setSource(found);
+        m_view->setSource(url, QTextDocument::HtmlResource);
         if (m_host.loadFinished)
-            m_host.loadFinished(ok);
+            m_host.loadFinished(!m_view->document()->isEmpty());
     }
     QUrl url() const override { return m_view->source(); }
     void back() override { m_view->backward(); }
@@ -79,14 +109,41 @@ public:
         m_view->zoomIn(static_cast<int>((factor - m_zoom) * 10));
         m_zoom = factor;
     }
-    void runJavaScript(const QString&, bool, std::function<void(const QVariant&)> done) override
+    void runJavaScript(const QString&, std::function<void(const QVariant&)> done) override
     {
         if (done)
             done(QVariant());
     }
 
 private:
-    QTextBrowser* m_view;
+    class Browser : public QTextBrowser {
+    public:
+        Browser(QWidget* parent, const ArticleViewHost& host)
+            : QTextBrowser(parent)
+            , m_host(host)
+        {
+        }
+        QVariant loadResource(int, const QUrl& name) override
+        {
+            const QUrl url = source().resolved(name);
+            if (url.scheme() != QLatin1String(DiscScheme) || url.host() != m_host.discHost || !m_host.openOnDisc)
+                return {};
+            const int fd = m_host.openOnDisc(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+            if (fd < 0)
+                return {};
+            QFile file;
+            if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return {};
+            }
+            return file.readAll(); // bounded by openOnDisc
+        }
+
+    private:
+        ArticleViewHost m_host;
+    };
+
+    Browser* m_view;
     ArticleViewHost m_host;
     double m_zoom = 1.0;
 };
@@ -96,27 +153,16 @@ private:
 ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
     : QWidget(parent)
 {
-    QString folder = QDir::cleanPath(QFileInfo(QString(discFolder).replace('\\', '/')).absoluteFilePath());
-    if (!folder.endsWith('/'))
-        folder += '/';
+    // Each view's pages have addresses of their own, so a page never reaches
+    // another view's disc.
+    static int views = 0;
+    m_discHost = QStringLiteral("disc%1").arg(++views);
     ArticleViewHost host;
+    host.discHost = m_discHost;
     host.loadFinished = [this](bool ok) { emit loadFinished(ok); };
-    host.openIfWeb = [](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
-            return false;
-        platform::Launcher::shellOpen(url.toString());
-        return true;
-    };
-    // A request for a file below the disc folder that does not exist as
-    // written goes to the file whose name differs only in case; nothing
-    // outside the disc folder is touched.
-    host.resolveOnDisc = [folder](const QString& file) -> QString {
-        const QString path = QDir::cleanPath(file);
-        if (!path.startsWith(folder) || QFileInfo::exists(path))
-            return {};
-        const QString found = platform::resolvePath(folder, path.mid(folder.size()));
-        return found != path && QFileInfo::exists(found) ? found : QString();
+    host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
+    host.openOnDisc = [folder = QFile::encodeName(discFolder).toStdString()](const QByteArray& path) {
+        return openOnDisc(folder, path);
     };
     if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
@@ -151,9 +197,21 @@ void ArticleView::forward() { m_backend->forward(); }
 double ArticleView::zoomFactor() const { return m_backend->zoomFactor(); }
 void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor); }
 
-void ArticleView::runJavaScript(const QString& script, bool isolated, std::function<void(const QVariant&)> done)
+void ArticleView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done)
 {
-    m_backend->runJavaScript(script, isolated, std::move(done));
+    m_backend->runJavaScript(script, std::move(done));
+}
+
+QUrl ArticleView::discUrl(const QString& relative) const
+{
+    QString path = QString(relative).replace('\\', '/');
+    if (!path.startsWith('/'))
+        path.prepend('/');
+    QUrl url;
+    url.setScheme(QString::fromLatin1(DiscScheme));
+    url.setHost(m_discHost);
+    url.setPath(path);
+    return url;
 }
 
 void ArticleView::resizeEvent(QResizeEvent* event)

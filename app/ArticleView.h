@@ -14,21 +14,32 @@ class ArticleViewBackend;
 // megabytes of browser nor starts OpenGL for it before the main menu shows.
 // Should the module be missing or refuse, pages are shown by a plain HTML
 // view instead (no scripts), and standard error says why once.
+//
+// Either way the view shows the disc in `discFolder` and nothing else: its
+// pages are served from the disc under addresses of its own (see
+// discUrl), a page reaches no file outside the disc and nothing on the web,
+// and a link to a web page goes to the desktop's browser when the reader
+// clicks it.
 class ArticleView : public QWidget {
     Q_OBJECT
 public:
     explicit ArticleView(const QString& discFolder, QWidget* parent = nullptr);
     ~ArticleView() override;
 
+    // The address of a page of the disc, named by its path on the disc
+    // ("DATA\\2002\\htm\\2002rj001.htm", any letter case).
+    QUrl discUrl(const QString& relative) const;
+    // Shows that page.
+    void open(const QString& relative) { load(discUrl(relative)); }
     void load(const QUrl& url);
     QUrl url() const;
     void back();
     void forward();
     double zoomFactor() const;
     void setZoomFactor(double factor);
-    // Runs a script in the page, in a world of its own when `isolated`.
-    void runJavaScript(const QString& script, bool isolated = false,
-                       std::function<void(const QVariant&)> done = {});
+    // Runs one of the program's own scripts in the page, in a world of its
+    // own: the page's scripts never run.
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
     // The widget the page is painted in.
     QWidget* pageWidget() const;
     // Whether the web engine shows the pages (not the plain stand-in).
@@ -41,6 +52,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QString m_discHost;
     std::unique_ptr<ArticleViewBackend> m_backend;
     bool m_webEngine = false;
 };

@@ -1,6 +1,7 @@
 #include "Gallery.h"
 
 #include "AppFolder.h"
+#include "platform/DiscPath.h"
 #include "platform/PictureFile.h"
 #include "platform/QtAdapters.h"
 #include "transition/UpdateFrame.h"
@@ -36,7 +37,8 @@ gfx::Bitmap fromDisc(const QString& folder, const QString& relative, int which)
 {
     if (folder.isEmpty())
         return builtIn(which);
-    auto picture = platform::loadPicture(discFile(folder, relative));
+    const auto found = platform::findOnDisc(folder, relative);
+    auto picture = found ? platform::loadPicture(*found) : gfx::Result<gfx::Bitmap>(found.failureDetails());
     return picture ? std::move(*picture) : builtIn(which);
 }
 

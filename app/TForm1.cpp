@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "platform/DiscPath.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
 #include "WarmWebView.h"
@@ -111,8 +112,6 @@ void TForm1::setUpMenu()
             Qt::QueuedConnection);
     VSS1->IsExecute = true;
     VSS1->ShowStyle = 74;
-    VSS1->BgPicture = discFile(m_appFolder, MenuPicture);
-    VSS1->HoverPicture = discFile(m_appFolder, MenuHoverPicture);
     VSS1->OnCompleted = [this](QObject*) {
         hidePanels(); // an opening that never painted a frame
         prepareBrowserSoon();
@@ -124,7 +123,11 @@ void TForm1::setUpMenu()
     };
     // A missing or damaged picture or button map is shown, and the screen goes
     // on with what is there: the music still starts and EXIT still works.
-    DiscApplication::guarded([this] { VSS1->ShowBackground(); });
+    DiscApplication::guarded([this] {
+        VSS1->BgPicture = discFile(m_appFolder, MenuPicture);
+        VSS1->HoverPicture = discFile(m_appFolder, MenuHoverPicture);
+        VSS1->ShowBackground();
+    });
     if (!VSS1->BgShow()->Busy())
         hidePanels(); // no opening to wait for
     DiscApplication::guarded(
@@ -135,7 +138,8 @@ void TForm1::prefetchPictures(const QString& discFolder)
 {
     // Only the picture of the opening's first frame: the hover picture is
     // read once that frame is on screen (see TVSS::ShowBackground).
-    platform::prefetchPictures({ discFile(discFolder, MenuPicture) });
+    if (const auto picture = platform::findOnDisc(discFolder, MenuPicture))
+        platform::prefetchPictures({ *picture });
 }
 
 void TForm1::hidePanels()
@@ -154,8 +158,7 @@ void TForm1::prepareBrowserSoon()
     QTimer::singleShot(0, this, [this] {
         if (m_ending || !isVisible())
             return;
-        warmweb::prepare(this, m_appFolder,
-                         QUrl::fromLocalFile(discFile(m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]))));
+        warmweb::prepare(this, m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]));
     });
 }
 
@@ -163,8 +166,12 @@ void TForm1::startMusic()
 {
     if (MediaPlayer1->isOpen())
         MediaPlayer1->close();
-    MediaPlayer1->setFileName(discFile(m_appFolder, QStringLiteral("BGMUSIC\\BgMusic.mp3")));
-    if (!MediaPlayer1->open()) {
+    // Music that cannot be played (missing, or leading off the disc) is
+    // silence, not an error.
+    const auto music = platform::findOnDisc(m_appFolder, QStringLiteral("BGMUSIC\\BgMusic.mp3"));
+    if (music)
+        MediaPlayer1->setFileName(*music);
+    if (!music || !MediaPlayer1->open()) {
         MediaPlayer1->setEnabled(false);
         return;
     }

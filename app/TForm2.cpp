@@ -365,7 +365,7 @@ void TForm2::settleOnceDrawn(int asked)
         settleOnNextPaint();
         return;
     }
-    WB->runJavaScript(QStringLiteral("performance.getEntriesByName('first-contentful-paint').length"), true,
+    WB->runJavaScript(QStringLiteral("performance.getEntriesByName('first-contentful-paint').length"),
                       [this, alive = m_alive, asked, settleOnNextPaint](const QVariant& drawn) {
                           if (!*alive)
                               return;
@@ -378,7 +378,7 @@ void TForm2::settleOnceDrawn(int asked)
 
 void TForm2::navigate(const QString& relative)
 {
-    WB->load(QUrl::fromLocalFile(discFile(m_appFolder, relative)));
+    WB->open(relative);
 }
 
 void TForm2::yearClicked(int which)
@@ -460,10 +460,10 @@ void TForm2::ListBox1Click()
         const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
         connect(
             WB, &ArticleView::loadFinished, this,
-            [this, words](bool) { WB->runJavaScript(markWordsScript(words), true); }, Qt::SingleShotConnection);
+            [this, words](bool) { WB->runJavaScript(markWordsScript(words)); }, Qt::SingleShotConnection);
         // Found without regard to case: a shipped index may name the pages
         // as the disc maker's copy had them.
-        WB->load(QUrl::fromLocalFile(discFile(m_appFolder, QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page)))));
+        WB->open(QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page)));
         return;
     }
     const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();

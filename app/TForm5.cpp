@@ -38,7 +38,9 @@ void TForm5::askForReader()
     const auto answer = platform::MessageBoxes::current().show(
         nullptr, ReaderQuestion, QStringLiteral("警告"), platform::BoxIcon::Warning, platform::BoxButtons::YesNo);
     if (answer == platform::BoxAnswer::Yes)
-        platform::Launcher::runCommandLine(discFile(m_appFolder, QStringLiteral("support\\Acrobat.exe")));
+        DiscApplication::guarded([this] {
+            platform::Launcher::runCommandLine(discFile(m_appFolder, QStringLiteral("support\\Acrobat.exe")));
+        });
 }
 
 void TForm5::FormShow()

@@ -16,7 +16,7 @@ QString waitingFolder;
 
 } // namespace
 
-void prepare(QWidget* holder, const QString& discFolder, const QUrl& page)
+void prepare(QWidget* holder, const QString& discFolder, const QString& page)
 {
     if (waiting)
         return;
@@ -28,7 +28,7 @@ void prepare(QWidget* holder, const QString& discFolder, const QUrl& page)
     waiting->hide(); // the engine draws nothing for a hidden view
     QObject::connect(waiting, &ArticleView::loadFinished, waiting,
                      [] { platform::markTime(QStringLiteral("web engine ready")); }, Qt::SingleShotConnection);
-    waiting->load(page);
+    waiting->open(page);
 }
 
 ArticleView* take(QWidget* parent, const QString& discFolder)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QUrl>
+#include <QString>
 
 class ArticleView;
 class QWidget;
@@ -15,9 +15,9 @@ namespace warmweb {
 // in a window of its own that is never shown, owned by `holder`: inside the
 // holder's window it would make Qt re-create that window's native window for
 // OpenGL (on screen an unmap and a map, and the keyboard focus gone). It
-// opens `page`, so that the engine's page process is running and the page
-// is read once.
-void prepare(QWidget* holder, const QString& discFolder, const QUrl& page);
+// opens `page` (a path on the disc), so that the engine's page process is
+// running and the page is read once.
+void prepare(QWidget* holder, const QString& discFolder, const QString& page);
 
 // The waiting view moved to `parent`, or a new one.
 ArticleView* take(QWidget* parent, const QString& discFolder);

@@ -1,21 +1,29 @@
 #include "FullText.h"
 
 #include "ArchiveIndex.h"
-#include "gfx/DiscPath.h"
+#include "Sha256.h"
+#include "disc/Path.h"
 #include "gfx/Limits.h"
+#include "gfx/Text936.h"
 #include "gfx/WholeFile.h"
 
 #include <libxml/HTMLparser.h>
 #include <xapian.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iconv.h>
+#include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace archive {
 
@@ -130,6 +138,15 @@ std::string indexFileOf(int year)
 
 // The stamp is two short lines; anything larger is not ours.
 constexpr uint64_t StampBytes = 4096;
+// What an older build left while it was writing; a folder holding it was ours.
+constexpr const char* LeftoverFolder = "xapian.new";
+// The archive id's length: 128 bits of SHA-256, beyond finding two discs that share one.
+constexpr size_t IdHexDigits = 32;
+// A shipped index is a dozen files; a folder of thousands is no index of ours.
+constexpr size_t MaxShippedIndexFiles = 1000;
+// A year's folder of pages listed for case-insensitive lookups; past this many
+// names a page not found as written is looked for on its own.
+constexpr size_t MaxListedNames = 1 << 20;
 
 std::string readStamp(const std::filesystem::path& dir)
 {
@@ -137,82 +154,323 @@ std::string readStamp(const std::filesystem::path& dir)
     return stamp ? *stamp : std::string();
 }
 
+std::string realPathOf(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+// The pages of a year's folder (DATA\1999\htm), found as disc::resolvePath
+// finds them but with the folder listed at most once: a year of 2,000 pages
+// copied in upper case ("99RJ001.HTM", as a plain ISO 9660 disc shows them)
+// would otherwise cost 2,000 scans of 2,000 names. A page costs a stat.
+class PageFolder {
+public:
+    PageFolder(const std::string& discRoot, const std::string& realRoot, int year)
+        : m_discRoot(discRoot)
+        , m_realRoot(realRoot)
+        , m_written("DATA\\" + std::to_string(year) + "\\htm\\")
+    {
+        if (const auto folder = disc::resolvePath(discRoot, m_written))
+            m_folder = *folder + '/';
+    }
+
+    // Whether the page a row names ("99rj001": DATA\1999\htm\99rj001.htm)
+    // is found on the disc; if so, its path and status (links followed).
+    bool find(std::string_view page, std::string& path, struct stat& info)
+    {
+        const std::string name = std::string(page) + ".htm";
+        // A name with folders in it ("..\..\x") is rare: resolved on its own.
+        if (name.find_first_of("/\\") != std::string::npos || (m_listed && m_names.size() >= MaxListedNames))
+            return findAlone(name, path, info);
+        if (m_folder.empty())
+            return false; // the folder is missing or leads outside the disc, and so do its pages
+        path = m_folder + name;
+        if (::lstat(path.c_str(), &info) != 0) {
+            const std::string* other = otherCase(name);
+            if (!other)
+                return m_names.size() >= MaxListedNames && findAlone(name, path, info);
+            path = m_folder + *other;
+            if (::lstat(path.c_str(), &info) != 0)
+                return false;
+        }
+        // A link is followed only where it stays on the disc.
+        if (S_ISLNK(info.st_mode))
+            return disc::liesInside(m_realRoot, path) && ::stat(path.c_str(), &info) == 0;
+        return true;
+    }
+
+private:
+    bool findAlone(const std::string& name, std::string& path, struct stat& info) const
+    {
+        const auto found = disc::resolvePath(m_discRoot, m_written + name);
+        if (!found || ::stat(found->c_str(), &info) != 0)
+            return false;
+        path = *found;
+        return true;
+    }
+
+    // The first name in the folder equal to `name` but for the case of ASCII
+    // letters, as disc::resolvePath would take it.
+    const std::string* otherCase(const std::string& name)
+    {
+        if (!m_listed) {
+            m_listed = true;
+            if (DIR* dir = ::opendir(m_folder.c_str())) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    const std::string_view entryName(entry->d_name);
+                    if (m_names.size() >= MaxListedNames)
+                        break;
+                    if (entryName != "." && entryName != "..")
+                        m_names.emplace(text936::caseKey(entryName), entryName);
+                }
+                ::closedir(dir);
+            }
+        }
+        const auto it = m_names.find(text936::caseKey(name));
+        return it == m_names.end() ? nullptr : &it->second;
+    }
+
+    std::string m_discRoot, m_realRoot, m_written, m_folder;
+    bool m_listed = false;
+    std::unordered_map<std::string, std::string> m_names; // case key: the first name with it
+};
+
+// A page an index file lists: its year and title, and where it was found.
+struct ListedPage {
+    int year = 0;
+    std::string title;    // code page 936, as the row holds it
+    std::string path;     // empty: missing, or it leads outside the disc
+    std::string relative; // the path below the disc, names as found
+};
+
+// What an index is made from, and the archive id that names it.
+struct Listing {
+    std::vector<ListedPage> pages;
+    std::string id;
+};
+
+// The id hashes the five index files' bytes and, for each page they list,
+// its name as found, its size and its modification time: two discs with the
+// same index files but other pages are two archives, and a page changed
+// since its index was made makes that index outdated. A page's text is not
+// read (a stat each keeps this quick for 10,000 pages). Times are in whole
+// seconds, as a CD-ROM keeps them, so that an index made before a disc was
+// burned still matches its pages afterwards.
+Listing listPages(const std::string& discRoot)
+{
+    Listing listing;
+    Sha256 hash;
+    // Each field is preceded by its length: no two listings hash alike.
+    auto field = [&hash](std::string_view bytes) {
+        hash.add(std::to_string(bytes.size()));
+        hash.add(":");
+        hash.add(bytes);
+    };
+    const std::string root = disc::writtenPath(discRoot, "");
+    const std::string realRoot = realPathOf(root);
+    for (int year = FirstYear; year <= LastYear; ++year) {
+        field(std::to_string(year));
+        const auto found = disc::resolvePath(discRoot, indexFileOf(year));
+        const auto bytes = found ? gfx::readWholeFile(*found, limits::IndexFileBytes)
+                                 : gfx::Result<std::string>(found.failureDetails());
+        if (!bytes) {
+            field("none"); // a year without its index has no pages to find
+            continue;
+        }
+        field("index");
+        field(*bytes);
+        ArchiveIndex index;
+        index.loadBytes(*bytes);
+        PageFolder folder(discRoot, realRoot, year);
+        for (const std::string& line : index.lines()) {
+            const std::string_view page = ArchiveIndex::pageNameOf(line);
+            if (page.empty())
+                continue;
+            ListedPage listed { year, std::string(ArchiveIndex::titleOf(line)), {}, {} };
+            struct stat info {};
+            if (folder.find(page, listed.path, info)) {
+                listed.relative = listed.path.substr(std::min(listed.path.size(), root.size()));
+                field(listed.relative);
+                field(std::to_string(info.st_size));
+                field(std::to_string(info.st_mtim.tv_sec));
+            } else {
+                listed.path.clear();
+                field(""); // no page is found under an empty name
+            }
+            listing.pages.push_back(std::move(listed));
+        }
+    }
+    listing.id = hash.hex().substr(0, IdHexDigits);
+    return listing;
+}
+
+gfx::Error writeFailure(const std::string& dir, const std::string& why)
+{
+    return gfx::Error { gfx::ErrorKind::Unreadable, "cannot write the full-text index in " + dir + ": " + why, dir };
+}
+
+// Whether an existing folder may be replaced by a new index: it holds nothing
+// but what buildFullTextIndex makes (or what an older, unfinished build
+// left), and none of it is a link. Anything else is somebody's, and stays.
+bool holdsOnlyAnIndex(const std::string& dir)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool ours = true;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if ((name != StampFile && name != DatabaseFolder && name != LeftoverFolder)
+            || ::lstat((dir + '/' + entry->d_name).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+            ours = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return ours;
+}
+
+// A new folder, `prefix` and six random letters, made as mkdtemp makes one
+// (never one that was there) but with the permissions the umask gives: an
+// index shipped on a disc is read by every user.
+gfx::Result<std::string> freshFolder(const std::string& prefix)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += Letters[random() % (sizeof Letters - 1)];
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return path;
+        if (errno != EEXIST)
+            return gfx::Error { gfx::ErrorKind::Unreadable, std::strerror(errno), path };
+    }
+    return gfx::Error { gfx::ErrorKind::Unreadable, "no free name beside it", prefix };
+}
+
+// Moves the finished index in `fresh` to `target`, in the same folder; the
+// index that was there is removed only once the new one is in place. On
+// Linux the two trade names in one step, so the target is never missing.
+gfx::Result<bool> putInPlace(const std::string& fresh, const std::string& target)
+{
+    const auto failed = [&](int error) { return writeFailure(target, std::strerror(error)); };
+    std::error_code ec;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (::rename(fresh.c_str(), target.c_str()) != 0)
+            return failed(errno);
+        return true;
+    }
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        std::filesystem::remove_all(fresh, ec); // the old index, under the new one's former name
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failed(errno);
+    // A file system that cannot trade names: the old index is moved aside first.
+    const auto aside = freshFolder(target + ".old-");
+    if (!aside)
+        return writeFailure(target, aside.error());
+    if (::rename(target.c_str(), aside->c_str()) != 0) {
+        const int error = errno;
+        ::rmdir(aside->c_str());
+        return failed(error);
+    }
+    if (::rename(fresh.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::rename(aside->c_str(), target.c_str());
+        return failed(error);
+    }
+    std::filesystem::remove_all(*aside, ec);
+    return true;
+}
+
 } // namespace
 
 std::string archiveId(const std::string& discRoot)
 {
-    // FNV-1a over each year's index bytes (or their absence): cheap, and any
-    // change to the archive changes it.
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](std::string_view bytes) {
-        for (const char c : bytes) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-    };
-    for (int year = FirstYear; year <= LastYear; ++year) {
-        const auto bytes = gfx::readWholeFile(gfx::resolveIgnoringCase(discRoot, indexFileOf(year)), limits::IndexFileBytes);
-        mix(std::to_string(year));
-        mix(bytes ? *bytes : std::string("\x01missing"));
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    return listPages(discRoot).id;
 }
 
 gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
                                            const BuildProgress& progress)
 {
-    namespace fs = std::filesystem;
-    struct Entry {
-        int year;
-        std::string page, title;
-    };
-    std::vector<Entry> entries;
-    for (int year = FirstYear; year <= LastYear; ++year) {
-        ArchiveIndex index;
-        if (!index.load(gfx::resolveIgnoringCase(discRoot, indexFileOf(year))))
-            continue; // a year without its index has no pages to find
-        const std::string y = std::to_string(year);
-        for (const std::string& line : index.lines()) {
-            const std::string_view page = ArchiveIndex::pageNameOf(line);
-            if (!page.empty())
-                entries.push_back({ year, "DATA\\" + y + "\\htm\\" + std::string(page) + ".htm",
-                                    gbkToUtf8(ArchiveIndex::titleOf(line)) });
-        }
+    using R = gfx::Result<IndexStats>;
+    std::string target = indexDir;
+    while (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (name.empty() || name == "." || name == "..")
+        return writeFailure(indexDir, "it names no folder of its own");
+    // Only the target is ever replaced, and only when it is an index: a link
+    // there would have the old index's removal reach a folder elsewhere.
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return writeFailure(target, "it is a symbolic link");
+        if (!S_ISDIR(info.st_mode))
+            return writeFailure(target, "it is not a folder");
+        if (!holdsOnlyAnIndex(target))
+            return writeFailure(target, "it holds files that are not a full-text index, and is left as it is");
     }
-
-    const fs::path dir(indexDir);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    fs::remove(dir / StampFile, ec); // unusable until finished
-    const fs::path building = dir / (std::string(DatabaseFolder) + ".new");
-    fs::remove_all(building, ec);
+    std::filesystem::create_directories(parent, ec);
+    if (ec)
+        return writeFailure(target, ec.message());
+
+    // Listed before any page is read: a page changed while the index is made
+    // leaves it outdated rather than stamped as current.
+    const Listing listing = listPages(discRoot);
+    // Made beside the target and renamed into its place when finished: an
+    // unfinished or failed build leaves the old index as it was, and nothing
+    // beside it.
+    const auto fresh = freshFolder(target + ".new-");
+    if (!fresh)
+        return writeFailure(target, fresh.error());
+    struct Cleanup {
+        std::string path;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    } cleanup { *fresh };
+
+    const size_t total = listing.pages.size();
     IndexStats stats;
     try {
-        Xapian::WritableDatabase db(building.string(), Xapian::DB_CREATE_OR_OVERWRITE);
+        Xapian::WritableDatabase db(*fresh + '/' + DatabaseFolder, Xapian::DB_CREATE);
         Xapian::TermGenerator terms;
         terms.set_flags(Xapian::TermGenerator::FLAG_CJK_NGRAM);
         terms.set_stemmer(Xapian::Stem("en"));
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (progress && !progress(i, entries.size()))
-                return gfx::Result<IndexStats>::failure("the index was not finished");
-            const Entry& e = entries[i];
-            const std::string path = gfx::resolveIgnoringCase(discRoot, e.page);
-            const auto html = gfx::readWholeFile(path, limits::PageFileBytes);
+        for (size_t i = 0; i < total; ++i) {
+            if (progress && !progress(i, total))
+                return R::failure("the index was not finished");
+            const ListedPage& page = listing.pages[i];
+            // A row naming a page outside the disc names no page of it.
+            const auto html = page.path.empty() ? gfx::Result<std::string>::failure("", gfx::ErrorKind::Missing)
+                                                : gfx::readWholeFile(page.path, limits::PageFileBytes);
             if (!html) {
                 ++stats.skipped;
                 continue;
             }
+            const std::string title = gbkToUtf8(page.title);
             const std::string text = visibleText(*html);
             Xapian::Document doc;
             terms.set_document(doc);
-            terms.index_text(e.title, TitleWeight);
+            terms.index_text(title, TitleWeight);
             terms.increase_termpos();
             terms.index_text(text);
             // What a result shows: its year, the page as found on the disc, its title.
-            const std::string relative = path.substr(std::min(path.size(), discRoot.size() + (discRoot.ends_with('/') ? 0 : 1)));
-            doc.set_data(std::to_string(e.year) + '\n' + relative + '\n' + e.title);
+            doc.set_data(std::to_string(page.year) + '\n' + page.relative + '\n' + title);
             doc.add_value(SnippetSlot, std::string(utf8Prefix(text, SnippetTextBytes)));
             db.add_document(doc);
             ++stats.indexed;
@@ -220,29 +478,27 @@ gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const st
         db.commit();
         db.close();
     } catch (const Xapian::Error& error) {
-        return gfx::Result<IndexStats>::failure("cannot write the full-text index in " + indexDir + ": "
-                                                    + error.get_description(),
-                                                gfx::ErrorKind::Unreadable);
+        return writeFailure(target, error.get_description());
     }
     if (progress)
-        progress(entries.size(), entries.size());
-    const fs::path final = dir / DatabaseFolder;
-    fs::remove_all(final, ec);
-    fs::rename(building, final, ec);
-    if (ec)
-        return gfx::Result<IndexStats>::failure("cannot write the full-text index in " + indexDir + ": " + ec.message(),
-                                                gfx::ErrorKind::Unreadable);
-    std::ofstream stamp(dir / StampFile, std::ios::trunc);
-    stamp << StampFormat << '\n' << archiveId(discRoot) << '\n';
-    if (!stamp.flush())
-        return gfx::Result<IndexStats>::failure("cannot write the full-text index in " + indexDir,
-                                                gfx::ErrorKind::Unreadable);
+        progress(total, total);
+    {
+        // Written last: a folder with a stamp holds a finished index.
+        std::ofstream stamp(*fresh + '/' + StampFile, std::ios::trunc);
+        stamp << StampFormat << '\n' << listing.id << '\n';
+        if (!stamp.flush())
+            return writeFailure(target, "the stamp cannot be written");
+    }
+    if (auto placed = putInPlace(*fresh, target); !placed)
+        return placed.failureDetails();
+    cleanup.path.clear();
     return stats;
 }
 
 struct FullTextIndex::Private {
     Xapian::Database db;
     Xapian::Stem stem { "en" };
+    std::string discRoot; // when set, the disc a hit's page must be found on
 };
 
 FullTextIndex::FullTextIndex()
@@ -252,7 +508,8 @@ FullTextIndex::FullTextIndex()
 
 FullTextIndex::~FullTextIndex() = default;
 
-gfx::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::string& indexDir, const std::string& expectedId)
+gfx::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::string& indexDir, const std::string& expectedId,
+                                                                const std::string& discRoot)
 {
     using R = gfx::Result<std::shared_ptr<FullTextIndex>>;
     const std::filesystem::path dir(indexDir);
@@ -266,6 +523,7 @@ gfx::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::strin
     if (format != StampFormat || (!expectedId.empty() && id != expectedId))
         return R::failure("the full-text index in " + indexDir + " was made for another disc or version");
     std::shared_ptr<FullTextIndex> index(new FullTextIndex);
+    index->d->discRoot = discRoot;
     try {
         index->d->db = Xapian::Database((dir / DatabaseFolder).string());
         // A damaged database often opens; reading from it shows.
@@ -313,7 +571,7 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_
         Xapian::Enquire enquire(d->db);
         enquire.set_query(parsed);
         const Xapian::MSet matches = enquire.get_mset(0, static_cast<Xapian::doccount>(limit));
-        result.total = matches.get_matches_estimated();
+        size_t dropped = 0;
         for (auto it = matches.begin(); it != matches.end(); ++it) {
             const Xapian::Document doc = it.get_document();
             std::istringstream data(doc.get_data());
@@ -322,12 +580,20 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_
             std::getline(data, year);
             std::getline(data, hit.page);
             std::getline(data, hit.title);
+            // The page is the index's word; a shipped index is the disc's,
+            // and a name in it that leads off the disc (or to nothing) is no result.
+            if (!d->discRoot.empty() && !disc::resolvePath(d->discRoot, hit.page)) {
+                ++dropped;
+                continue;
+            }
             hit.year = std::atoi(year.c_str());
             hit.document = *it;
             if (result.hits.size() < snippets)
                 hit.snippet = snippetIn(matches, doc, d->stem);
             result.hits.push_back(std::move(hit));
         }
+        const size_t estimated = matches.get_matches_estimated();
+        result.total = std::max(result.hits.size(), estimated - std::min(dropped, estimated));
     } catch (const Xapian::Error&) {
         // A query the parser cannot read, or an index gone bad under us:
         // nothing is found.
@@ -347,9 +613,14 @@ std::string FullTextIndex::snippetOf(std::string_view query, const FullTextHit& 
     }
 }
 
-std::string shippedIndexDir(const std::string& discRoot)
+gfx::Result<std::string> shippedIndexDir(const std::string& discRoot)
 {
-    return gfx::resolveIgnoringCase(discRoot, "DATA\\fulltext");
+    // Not there yet is where one would be made; a link leaving the disc is
+    // no place for it.
+    auto found = disc::resolvePath(discRoot, "DATA\\fulltext");
+    if (!found && found.errorKind() == gfx::ErrorKind::Missing)
+        return disc::writtenPath(discRoot, "DATA/fulltext");
+    return found;
 }
 
 namespace {
@@ -367,6 +638,19 @@ std::string cacheFor(const std::string& id)
     return cache + "/discfront/" + id;
 }
 
+// Whether nothing in a shipped index's folder is a link. buildFullTextIndex
+// makes none; one would hand Xapian a file from outside the disc to read.
+bool holdsNoLinks(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    size_t files = 0;
+    for (fs::recursive_directory_iterator it(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_symlink(ec) || ++files > MaxShippedIndexFiles)
+            return false;
+    return !ec;
+}
+
 } // namespace
 
 std::string cachedIndexDir(const std::string& discRoot)
@@ -378,16 +662,17 @@ gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string&
                                                               const BuildProgress& progress)
 {
     const std::string id = archiveId(discRoot);
-    if (auto shipped = FullTextIndex::open(shippedIndexDir(discRoot), id))
-        return shipped;
-    const std::string cache = cacheFor(id); // the index files are read once, for the id
-    auto cached = FullTextIndex::open(cache, id);
+    if (const auto dir = shippedIndexDir(discRoot); dir && holdsNoLinks(*dir))
+        if (auto shipped = FullTextIndex::open(*dir, id, discRoot))
+            return shipped;
+    const std::string cache = cacheFor(id); // the disc is listed once, for the id
+    auto cached = FullTextIndex::open(cache, id, discRoot);
     if (cached || !build)
         return cached;
     // Damaged, unfinished or missing: never trusted, made again.
     if (auto built = buildFullTextIndex(discRoot, cache, progress); !built)
         return built.failureDetails();
-    return FullTextIndex::open(cache, id);
+    return FullTextIndex::open(cache, id, discRoot);
 }
 
 } // namespace archive

@@ -14,11 +14,13 @@ enum class ErrorKind {
     TooLarge,   // it is beyond the bound named for such files
     Malformed,  // its contents are not what the reader expects
     BadValue,   // a single value in it is not valid (the reader may have kept what came before)
+    OutsideDisc, // the disc named it, but it lies outside the disc (absolute, "..", a link): never opened
 };
 
 struct Error {
     ErrorKind kind = ErrorKind::Malformed;
     std::string message;
+    std::string path; // the file it concerns, as the file system names it (may be empty)
 };
 
 // A value, or the error that kept the reader from producing it. Every

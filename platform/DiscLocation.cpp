@@ -12,7 +12,7 @@ QStringList missingDiscFiles(const QString& folder)
 {
     QStringList missing;
     for (const QString& relative : { QStringLiteral("BGPIC/main.jpg"), QStringLiteral("pubcd/2002.brf") })
-        if (!QFileInfo(resolvePath(folder, relative)).isFile())
+        if (const auto found = findOnDisc(folder, relative); !found || !QFileInfo(*found).isFile())
             missing << relative;
     return missing;
 }

@@ -1,19 +1,33 @@
 #include "DiscPath.h"
 
-#include "gfx/DiscPath.h"
+#include "DiscError.h"
+#include "disc/Path.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 
 namespace platform {
 
+gfx::Result<QString> findOnDisc(const QString& folder, const QString& relative)
+{
+    const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
+    if (!found)
+        return found.failureDetails();
+    return QFile::decodeName(QByteArray::fromStdString(*found));
+}
+
 QString resolvePath(const QString& folder, const QString& relative)
 {
-    return QFile::decodeName(QByteArray::fromStdString(
-        gfx::resolveIgnoringCase(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString())));
+    const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
+    if (found)
+        return QFile::decodeName(QByteArray::fromStdString(*found));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(found.failureDetails().path));
+    if (found.errorKind() == gfx::ErrorKind::OutsideDisc)
+        throw DiscError(QStringLiteral("Cannot open file %1: it leads outside the disc").arg(path));
+    return path;
 }
 
 QString pathFromArgument(const char* bytes)
@@ -26,6 +40,15 @@ QString pathFromArgument(const char* bytes)
     if (fd < 0)
         return text; // names nothing: the caller's message says so
     return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QByteArray pathForChild(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (!bytes.startsWith("/proc/self/fd/"))
+        return bytes;
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(bytes.constData(), nullptr), &std::free);
+    return real ? QByteArray(real.get()) : bytes;
 }
 
 } // namespace platform

@@ -1,21 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 
-// Hands documents, web addresses and programs to the desktop and forgets
-// them: nothing is waited for, examined or reported. The one exception is a
-// Windows program (.exe) on a desktop that cannot run one: the user is told,
-// and offered the program's folder.
+// Hands documents, web addresses and programs to the desktop's opener and
+// forgets them: nothing is waited for or examined. What is handed over is
+// always one whole argument: a disc path is never split into a command
+// line, and a file of the disc is never run by the program itself; the
+// desktop decides what opens it. A file that is not there, and a Windows
+// program (.exe) on a desktop that cannot run one, are said to the user.
 class Launcher {
 public:
-    // Opens a target (an absolute path or a web address) with the desktop's
-    // opener; `verb` is empty or "open" and means the same here.
+    // Opens a target (an absolute path, or an http or https address) with
+    // the desktop's opener; `verb` is empty or "open" and means the same here.
     static void shellOpen(const QString& target, const QString& verb = {});
 
-    // Starts a program, optionally followed by arguments. Windows programs
-    // (.exe) go to the desktop's opener, so Wine runs them where installed.
+    // A web page in the desktop's browser: a valid http or https address
+    // with a host, written anew from its parsed form; anything else is
+    // dropped.
+    static void openWebAddress(const QUrl& url);
+
+    // The disc's programs are named by their paths alone: the whole text is
+    // the program's path, handed to the opener as shellOpen does.
     static void runCommandLine(const QString& commandLine);
 
     // Whether the desktop can run Windows programs: Wine on PATH, or an

@@ -2,9 +2,11 @@
 #include "DiscArguments.h"
 
 #include "Json.h"
+#include "Printable.h"
 #include "TerminalProgress.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"
+#include "disc/Path.h"
 #include "gfx/Limits.h"
 #include "gfx/Text936.h"
 #include "gfx/WholeFile.h"
@@ -27,6 +29,8 @@
 #include <libxml/HTMLparser.h>
 
 #include <cstdio>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +47,7 @@ class Checker {
 public:
     Checker(const QString& root, bool progress)
         : m_root(QDir(root).absolutePath())
+        , m_rootBytes(QFile::encodeName(m_root).toStdString())
         , m_progress("checking pages", progress, 1000)
     {
     }
@@ -58,10 +63,10 @@ public:
         checkPages();
         checkGames();
         for (const char* page : disc::YearFirstPages)
-            if (!exists(page))
+            if (!leadsOutside(page) && !exists(page))
                 error(display(page), 0, QStringLiteral("missing: the archive browser opens it when its year is chosen"));
         for (const char* launched : disc::Launched)
-            if (!exists(launched))
+            if (!leadsOutside(launched) && !exists(launched))
                 error(display(launched), 0, QStringLiteral("missing: the menu opens it"));
         checkNameCases();
         m_progress.finish();
@@ -74,7 +79,11 @@ private:
     void error(const QString& file, int line, const QString& message) { problems.append({ true, file, line, message }); }
     void warning(const QString& file, int line, const QString& message) { problems.append({ false, file, line, message }); }
 
-    QString path(const QString& relative) const { return platform::resolvePath(m_root, relative); }
+    QString path(const QString& relative) const
+    {
+        const auto found = platform::findOnDisc(m_root, relative);
+        return found ? *found : QString();
+    }
     QString path(const char* relative) const { return path(QString::fromLatin1(relative)); }
     bool exists(const char* relative) const { return QFileInfo(path(relative)).isFile(); }
     // A disc file as the report names it: its own name on the disc when it is
@@ -88,9 +97,32 @@ private:
     }
     QString display(const char* relative) const { return display(QString::fromLatin1(relative)); }
 
+    // A file the program opens by its fixed name, there but leading outside
+    // the disc (a link to elsewhere): an error, and it is never opened.
+    bool leadsOutside(const QString& relative)
+    {
+        const auto found = platform::findOnDisc(m_root, relative);
+        if (found || found.errorKind() != gfx::ErrorKind::OutsideDisc)
+            return false;
+        error(QString(relative).replace('\\', '/'), 0, QStringLiteral("leads outside the disc: it is not read"));
+        return true;
+    }
+    bool leadsOutside(const char* relative) { return leadsOutside(QString::fromLatin1(relative)); }
+
+    // A name below the disc as the report shows it: as UTF-8 when it is
+    // that, else as code page 936 (the disc's own names).
+    static QString shownName(const std::string& bytes)
+    {
+        const QByteArray raw = QByteArray::fromStdString(bytes);
+        const QString utf8 = QString::fromUtf8(raw);
+        return utf8.toUtf8() == raw ? utf8 : platform::fromGbk(raw);
+    }
+
     // A file the screens need: there, a plain file, and readable.
     bool needed(const char* relative)
     {
+        if (leadsOutside(relative))
+            return false;
         const QFileInfo info(path(relative));
         if (!info.exists()) {
             error(display(relative), 0, QStringLiteral("missing: a screen needs it"));
@@ -132,6 +164,8 @@ private:
 
     void checkMenu(const disc::Menu& menu)
     {
+        if (leadsOutside(menu.buttonMap))
+            return;
         const QString file = display(menu.buttonMap);
         if (!QFileInfo::exists(path(menu.buttonMap))) {
             error(file, 0, QStringLiteral("missing: the menu shows “%1”").arg(QString::fromLatin1(menu::ButtonMap::MissingMessage)));
@@ -220,6 +254,8 @@ private:
 
     void checkMusic()
     {
+        if (leadsOutside(disc::Music))
+            return;
         const QFileInfo info(path(disc::Music));
         if (!info.exists()) {
             warning(display(disc::Music), 0, QStringLiteral("missing: the menus will be silent"));
@@ -248,6 +284,8 @@ private:
     {
         const QString y = QString::number(year);
         const QString indexFile = QStringLiteral("DATA\\%1\\%1.znt").arg(y);
+        if (leadsOutside(indexFile))
+            return;
         const QString file = display(indexFile);
         if (!QFileInfo(path(indexFile)).isFile()) {
             error(file, 0, QStringLiteral("missing: the archive browser lists %1 from it").arg(y));
@@ -273,12 +311,18 @@ private:
                 warning(file, line, QStringLiteral("has no “;”: the whole line is a title with no page to open"));
                 continue;
             }
-            const QString page = QStringLiteral("DATA\\%1\\htm\\%2.htm")
-                                     .arg(y, QString::fromLocal8Bit(std::string(archive::ArchiveIndex::pageNameOf(text))));
-            if (QFileInfo(path(page)).isFile())
-                m_pages.insert(path(page));
+            // The page's name is the row's code page 936 bytes, looked for as
+            // they are (as text they would be other bytes).
+            const std::string page = "DATA\\" + y.toStdString() + "\\htm\\" + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
+            const QString shown = platform::fromGbk(QByteArray::fromStdString(page)).replace('\\', '/');
+            const auto found = disc::resolvePath(m_rootBytes, page);
+            struct stat info {};
+            if (found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                m_pages.insert(*found);
+            else if (!found && found.errorKind() == gfx::ErrorKind::OutsideDisc)
+                error(file, line, QStringLiteral("its page %1 leads outside the disc: it is not read").arg(shown));
             else
-                error(file, line, QStringLiteral("its page %1 does not exist").arg(QString(page).replace('\\', '/')));
+                error(file, line, QStringLiteral("its page %1 does not exist").arg(shown));
             const QByteArray key = QByteArray::fromStdString(text936::caseKey(title));
             if (const auto first = firstWithTitle.constFind(key); first != firstWithTitle.cend())
                 warning(file, line, QStringLiteral("has the title of line %1: choosing it opens line %1's page").arg(*first));
@@ -293,32 +337,35 @@ private:
 
     void checkPages()
     {
-        const QStringList pages(m_pages.begin(), m_pages.end());
-        qsizetype done = 0;
-        for (const QString& page : pages) {
-            m_progress.show(size_t(++done), size_t(pages.size()));
+        size_t done = 0;
+        for (const std::string& page : m_pages) {
+            m_progress.show(++done, m_pages.size());
             checkLinks(page);
         }
     }
 
-    void checkLinks(const QString& page)
+    // `page` is a path as disc::resolvePath gives it: the disc's folder, then
+    // the names as found.
+    void checkLinks(const std::string& page)
     {
         ++files;
-        auto bytes = gfx::readWholeFile(QFile::encodeName(page).toStdString(), limits::IndexFileBytes);
+        const std::string relative = page.substr(std::min(page.size(), disc::writtenPath(m_rootBytes, "").size()));
+        const QString name = shownName(relative);
+        auto bytes = gfx::readWholeFile(page, limits::IndexFileBytes);
         if (!bytes) {
-            error(QDir(m_root).relativeFilePath(page), 0, QString::fromStdString(bytes.error()));
+            error(name, 0, QString::fromStdString(bytes.error()));
             return;
         }
         htmlDocPtr doc = archive::parsePage(*bytes);
         if (!doc)
             return;
-        const QString folder = QFileInfo(page).absolutePath();
+        const std::string folder = relative.substr(0, relative.rfind('/') + 1);
         std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
             for (; node; node = node->next) {
                 if (node->type == XML_ELEMENT_NODE)
                     for (const char* attribute : { "href", "src" })
                         if (xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute))) {
-                            checkLink(page, folder, QString::fromUtf8(reinterpret_cast<const char*>(value)), int(xmlGetLineNo(node)));
+                            checkLink(name, folder, QString::fromUtf8(reinterpret_cast<const char*>(value)), int(xmlGetLineNo(node)));
                             xmlFree(value);
                         }
                 walk(node->children);
@@ -328,23 +375,34 @@ private:
         xmlFreeDoc(doc);
     }
 
-    void checkLink(const QString& page, const QString& folder, const QString& target, int line)
+    // A link of the page `name`, whose folder below the disc is `folder`.
+    void checkLink(const QString& name, const std::string& folder, const QString& target, int line)
     {
-        const QUrl url(target.trimmed());
+        const QString trimmed = target.trimmed();
+        const QUrl url(trimmed);
         // Only links to the disc itself: no web addresses, mail, scripts or anchors.
-        if (target.trimmed().isEmpty() || target.startsWith('#') || (!url.scheme().isEmpty() && url.scheme() != QLatin1String("file")))
+        if (trimmed.isEmpty() || trimmed.startsWith('#') || (!url.scheme().isEmpty() && url.scheme() != QLatin1String("file")))
             return;
         ++links;
-        const QString relative = url.path(QUrl::FullyDecoded);
-        if (relative.isEmpty())
-            return;
-        const QString absolute = QDir::cleanPath(relative.startsWith('/') ? m_root + relative : folder + '/' + relative);
-        const QString name = QDir(m_root).relativeFilePath(page);
-        if (!absolute.startsWith(m_root + '/')) {
-            warning(name, line, QStringLiteral("links outside the disc: %1").arg(target));
+        // The view shows the disc's pages under addresses of its own and
+        // follows no file: link: one names the computer's files.
+        if (url.scheme() == QLatin1String("file")) {
+            error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
             return;
         }
-        if (!QFileInfo::exists(platform::resolvePath(m_root, absolute.mid(m_root.size() + 1))))
+        QString path = url.path(QUrl::FullyDecoded);
+        // "/x" is the disc's top, as the view's addresses have it.
+        const bool fromTop = path.startsWith('/') || path.startsWith('\\');
+        while (path.startsWith('/') || path.startsWith('\\'))
+            path.remove(0, 1);
+        if (path.isEmpty())
+            return;
+        // Found as the program finds files: ".." above the disc and links to
+        // elsewhere are refused, and nothing is opened.
+        const auto found = disc::resolvePath(m_rootBytes, (fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
+        if (!found && found.errorKind() == gfx::ErrorKind::OutsideDisc)
+            error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
+        else if (!found)
             warning(name, line, QStringLiteral("links to %1, which is not on the disc").arg(target));
     }
 
@@ -353,6 +411,8 @@ private:
         for (const char* game : disc::Games)
             for (const char* part : { ".txt", ".jpg", ".exe" }) {
                 const QString relative = QString::fromLatin1(game) + QLatin1String(part);
+                if (leadsOutside(relative))
+                    continue;
                 if (QFileInfo(path(relative)).isFile())
                     ++files;
                 else
@@ -377,8 +437,9 @@ private:
     }
 
     QString m_root;
+    std::string m_rootBytes;
     TerminalProgress m_progress;
-    QSet<QString> m_pages;
+    std::set<std::string> m_pages; // found, as bytes: a page's name need not be UTF-8
 };
 
 } // namespace
@@ -408,10 +469,11 @@ int checkCommand(const QStringList& args)
         out += QStringLiteral("], \"checked\": {\"files\": %1, \"buttons\": %2, \"years\": %3, \"articles\": %4, \"links\": %5}}\n")
                    .arg(checker.files).arg(checker.buttons).arg(checker.years).arg(checker.articles).arg(checker.links);
     } else {
+        // File names and messages hold the disc's bytes: printed harmless.
         for (const Problem& p : checker.problems)
             out += QStringLiteral("%1 %2%3: %4\n")
-                       .arg(p.error ? QStringLiteral("error  ") : QStringLiteral("warning"), p.file,
-                            p.line ? QStringLiteral(":%1").arg(p.line) : QString(), p.message);
+                       .arg(p.error ? QStringLiteral("error  ") : QStringLiteral("warning"), printable(p.file),
+                            p.line ? QStringLiteral(":%1").arg(p.line) : QString(), printable(p.message));
         out += QStringLiteral("%1 errors, %2 warnings; checked %3 files, %4 buttons, %5 years, %6 articles, %7 links\n")
                    .arg(errors).arg(warnings).arg(checker.files).arg(checker.buttons).arg(checker.years).arg(checker.articles)
                    .arg(checker.links);

@@ -2,6 +2,7 @@
 
 #include "DiscArguments.h"
 #include "Json.h"
+#include "Printable.h"
 #include "TerminalProgress.h"
 #include "archive/FullText.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +29,28 @@ archive::BuildProgress terminalProgress()
 }
 
 std::string bytes(const QString& path) { return QFile::encodeName(QDir(path).absolutePath()).toStdString(); }
+
+// The first folder of an absolute, clean `path`, after its first `trusted`
+// bytes, that is a symbolic link; empty if none is. Names that do not exist
+// yet end the search: they are made as folders, not followed.
+std::string firstLink(const std::string& path, size_t trusted)
+{
+    for (size_t end = path.find('/', trusted + 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        struct stat info {};
+        if (::lstat(prefix.c_str(), &info) != 0)
+            return {};
+        if (S_ISLNK(info.st_mode))
+            return prefix;
+        if (end == std::string::npos)
+            return {};
+    }
+}
+
+void refuse(const std::string& dir, const QByteArray& why)
+{
+    std::fprintf(stderr, "disctool: the index is not written into %s: %s\n", printable(dir).constData(), why.constData());
+}
 
 } // namespace
 
@@ -45,16 +69,39 @@ int indexCommand(const QStringList& args)
     if (!discArguments(rest, 1, "disctool index DISC [--out DIR]"))
         return 2;
     const std::string disc = bytes(rest.front());
-    const std::string dir = out.isEmpty() ? archive::shippedIndexDir(disc) : bytes(out);
+    // Where the index goes may not be reached through a link: one planted on
+    // a disc (DATA/fulltext, or DATA, leading elsewhere) would have the index
+    // written, and an old one removed, in a folder nobody named. The disc's
+    // own folder is the user's choice and may well be a link (/cdrom), so
+    // below it only the disc's names are checked. A folder given with --out
+    // is checked from the top: a link on its way may be a disc's or someone
+    // else's (in a shared /tmp), and the real path always works instead.
+    std::string dir;
+    size_t trusted = 0;
+    if (out.isEmpty()) {
+        const auto shipped = archive::shippedIndexDir(disc);
+        if (!shipped) {
+            refuse(shipped.failureDetails().path, "it leads outside the disc");
+            return 1;
+        }
+        dir = *shipped;
+        trusted = disc.size();
+    } else {
+        dir = bytes(out);
+    }
+    if (const std::string link = firstLink(dir, trusted); !link.empty()) {
+        refuse(dir, printable(link) + " is a symbolic link");
+        return 1;
+    }
     QElapsedTimer clock;
     clock.start();
     const auto stats = archive::buildFullTextIndex(disc, dir, terminalProgress());
     if (!stats) {
-        std::fprintf(stderr, "disctool: %s\n", stats.error().c_str());
+        std::fprintf(stderr, "disctool: %s\n", printable(stats.error()).constData());
         return 1;
     }
     std::printf("indexed %zu pages (%zu listed but missing or unreadable) in %.1f s into %s\n", stats->indexed,
-                stats->skipped, clock.elapsed() / 1000.0, dir.c_str());
+                stats->skipped, clock.elapsed() / 1000.0, printable(dir).constData());
     return 0;
 }
 
@@ -75,7 +122,7 @@ int searchCommand(const QStringList& args)
         return 2;
     const auto index = archive::openFullTextIndex(bytes(rest.front()), true, terminalProgress());
     if (!index) {
-        std::fprintf(stderr, "disctool: %s\n", index.error().c_str());
+        std::fprintf(stderr, "disctool: %s\n", printable(index.error()).constData());
         return 1;
     }
     const archive::FullTextResult found = (*index)->search(rest.at(1).toStdString(), size_t(limit));

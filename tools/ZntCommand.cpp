@@ -1,6 +1,7 @@
 #include "ZntCommand.h"
 
 #include "Json.h"
+#include "Printable.h"
 #include "archive/ArchiveIndex.h"
 #include "platform/Gbk.h"
 
@@ -34,7 +35,7 @@ int zntCommand(const QStringList& args)
     const QString path = QFileInfo(args[0]).absoluteFilePath();
     archive::ArchiveIndex index;
     if (auto loaded = index.load(QFile::encodeName(path).toStdString()); !loaded) {
-        std::fprintf(stderr, "%s\n", loaded.error().c_str());
+        std::fprintf(stderr, "%s\n", printable(loaded.error()).constData());
         return 1;
     }
 

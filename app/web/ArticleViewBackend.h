@@ -5,6 +5,7 @@
 // types cross between it and the program: no symbol of the program is needed
 // by the module, nor one of the module by the program but its entry point.
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -13,10 +14,15 @@
 
 class QWidget;
 
+// The disc's pages are served by the program under a scheme of its own,
+// "disc://<view>/<path on the disc>", never browsed as local files: a page
+// then reaches nothing but the disc it came from.
+inline constexpr char DiscScheme[] = "disc";
+
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -28,23 +34,27 @@ public:
     virtual void forward() = 0;
     virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
-    // Runs a script in the page, in a world of its own when `isolated`;
-    // `done` (if any) receives its result.
-    virtual void runJavaScript(const QString& script, bool isolated,
-                               std::function<void(const QVariant&)> done) = 0;
+    // Runs one of the program's own scripts in the page, in a world of its
+    // own (the page's scripts never run); `done` (if any) receives its result.
+    virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
 };
 
 // What the program gives the module.
 struct ArticleViewHost {
+    // The host part of this view's disc addresses: each view serves its own
+    // disc.
+    QString discHost;
     // A page finished loading (or failed to).
     std::function<void(bool ok)> loadFinished;
-    // A link to the web (http, https, mailto) goes to the desktop's browser:
-    // true. False for any other, which the view opens itself.
-    std::function<bool(const QUrl& url)> openIfWeb;
-    // The file a local path names on the disc, found without regard to
-    // letter case; empty when there is none or the path is not below the
-    // disc's folder. Called for every request the page makes.
-    std::function<QString(const QString& path)> resolveOnDisc;
+    // The reader clicked a link to a web page (http or https, checked): it
+    // goes to the desktop's browser.
+    std::function<void(const QUrl& url)> openInBrowser;
+    // Opens the disc file named by a path from the disc's root (percent-
+    // decoded bytes, '/' between names) for reading: a file descriptor the
+    // caller owns, or a negative errno: -ENOENT when there is no such file,
+    // -EACCES when the path leads outside the disc or is no plain file,
+    // -EFBIG when it is too large to serve.
+    std::function<int(const QByteArray& path)> openOnDisc;
 };
 
 // The module's entry point, looked up by this name.

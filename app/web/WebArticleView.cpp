@@ -1,65 +1,181 @@
 // The web engine module: the archive browser's page view on Qt WebEngine.
+//
+// A disc is untrusted. Its pages are served by the program under the disc
+// scheme and run none of their own scripts; nothing but the disc is ever
+// requested, and the only way off it is a link the reader clicks to a web
+// page, which goes to the desktop's browser.
 
 #include "ArticleViewBackend.h"
 
-#include <QFileInfo>
+#include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
-// Finds the disc's files for the page as the rest of the program does:
-// without regard to letter case.
-class DiscUrlInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    DiscUrlInterceptor(std::function<QString(const QString&)> resolve, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent)
-        , m_resolve(std::move(resolve))
-    {
-    }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl url = info.requestUrl();
-        if (!url.isLocalFile() || !m_resolve)
-            return;
-        const QString found = m_resolve(url.toLocalFile());
-        if (found.isEmpty())
-            return;
-        QUrl resolved = QUrl::fromLocalFile(found);
-        resolved.setQuery(url.query());
-        resolved.setFragment(url.fragment());
-        info.redirect(resolved);
-    }
+// The discs the views show, by the host part of their addresses.
+QHash<QString, std::function<int(const QByteArray&)>>& discs()
+{
+    static QHash<QString, std::function<int(const QByteArray&)>> open;
+    return open;
+}
 
-private:
-    std::function<QString(const QString&)> m_resolve;
+QByteArray contentTypeOf(const QByteArray& path)
+{
+    const QByteArray name = path.toLower();
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray ext = dot < 0 || name.indexOf('/', dot) >= 0 ? QByteArray() : name.mid(dot + 1);
+    // No charset: the page's own meta tag decides, else GBK (the view's
+    // default), as the disc's pages were written for.
+    static const QHash<QByteArray, QByteArray> types {
+        { "htm", "text/html" },   { "html", "text/html" },  { "css", "text/css" },     { "txt", "text/plain" },
+        { "jpg", "image/jpeg" },  { "jpeg", "image/jpeg" }, { "gif", "image/gif" },    { "png", "image/png" },
+        { "bmp", "image/bmp" },   { "ico", "image/x-icon" }, { "svg", "image/svg+xml" }, { "js", "text/javascript" },
+        { "pdf", "application/pdf" },
+    };
+    return types.value(ext, QByteArrayLiteral("application/octet-stream"));
+}
+
+// Serves a view's disc: the file the address names on it, or nothing.
+class DiscSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        const auto disc = discs().constFind(url.host());
+        if (disc == discs().constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // The bytes the page named: a disc's names need not be UTF-8.
+        const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const int fd = (*disc)(path);
+        if (fd < 0) {
+            job->fail(fd == -ENOENT ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto* file = new QFile(job);
+        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        job->reply(contentTypeOf(path), file);
+    }
 };
 
-// Stands in for the new window a page asked for (target="_blank",
-// window.open): its first navigation is taken over by the page that asked,
-// web addresses go to the desktop's browser, and then it goes away.
+// Whatever a page asks for that is not on its disc: the web, other
+// programs' schemes, local files.
+class OnlyTheDisc : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+       
+        if (info.requestUrl().scheme() != QLatin1String(DiscScheme))
+            info.block(true);
+    }
+};
+
+// Registered before the first web engine object of the run exists, as the
+// engine requires. (It is loaded with the first view, after the application
+// object: loading it before would put a tenth of a second before the main
+// menu's first frame.)
+void registerDiscScheme()
+{
+    static const bool done = [] {
+        QWebEngineUrlScheme scheme(DiscScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        // No local-access flags: those would let a page read file:// again.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// The one profile of the disc views: kept off the record (nothing a page
+// does is stored) and made once, for the rest of the run.
+QWebEngineProfile* discProfile()
+{
+    static QWebEngineProfile* const profile = [] {
+        auto* p = new QWebEngineProfile;
+        p->installUrlSchemeHandler(DiscScheme, new DiscSchemeHandler(p));
+        p->setUrlRequestInterceptor(new OnlyTheDisc(p));
+        QWebEngineSettings* s = p->settings();
+        // The disc's pages are in GBK.
+        s->setDefaultTextEncoding(QStringLiteral("GBK"));
+        // A page's own scripts never run; the program's run in a world of
+        // their own (see runJavaScript).
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        return p;
+    }();
+    return profile;
+}
+
+bool isDiscAddress(const QUrl& url) { return url.scheme() == QLatin1String(DiscScheme); }
+
+// A link the reader clicked, to a web page, goes to the desktop's browser:
+// only http and https, and only as the address parsed here, written anew.
+void handToBrowser(const QUrl& url, const std::function<void(const QUrl&)>& openInBrowser)
+{
+    const QString scheme = url.scheme();
+    if (!openInBrowser || !url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    const QUrl parsed(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (parsed.isValid())
+        openInBrowser(parsed);
+}
+
+// Stands in for the new window a page asked for (a link with
+// target="_blank"): its first navigation is taken over by the page that
+// asked, or handed to the browser when it is a web page the reader clicked,
+// and then it goes away.
 class NewWindowCatcher : public QWebEnginePage {
 public:
-    NewWindowCatcher(QWebEngineProfile* profile, QWebEnginePage* opener,
-                     std::function<bool(const QUrl&)> openIfWeb)
-        : QWebEnginePage(profile, opener)
+    NewWindowCatcher(QWebEnginePage* opener, std::function<void(const QUrl&)> openInBrowser)
+        : QWebEnginePage(discProfile(), opener)
         , m_opener(opener)
-        , m_openIfWeb(std::move(openIfWeb))
+        , m_openInBrowser(std::move(openInBrowser))
     {
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override
     {
         if (m_opener && !m_done) {
             m_done = true;
-            if (!m_openIfWeb || !m_openIfWeb(url))
+            if (isDiscAddress(url))
                 m_opener->load(url);
+            else if (type == NavigationTypeLinkClicked)
+                handToBrowser(url, m_openInBrowser);
         }
         deleteLater();
         return false;
@@ -67,43 +183,49 @@ protected:
 
 private:
     QPointer<QWebEnginePage> m_opener;
-    std::function<bool(const QUrl&)> m_openIfWeb;
+    std::function<void(const QUrl&)> m_openInBrowser;
     bool m_done = false;
 };
 
 class DiscWebPage : public QWebEnginePage {
 public:
-    DiscWebPage(std::function<bool(const QUrl&)> openIfWeb, QObject* parent)
-        : QWebEnginePage(parent)
-        , m_openIfWeb(std::move(openIfWeb))
+    DiscWebPage(std::function<void(const QUrl&)> openInBrowser, QObject* parent)
+        : QWebEnginePage(discProfile(), parent)
+        , m_openInBrowser(std::move(openInBrowser))
     {
     }
 
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override
+    // Pages of the disc load here; a web page never does. A click by the
+    // reader (not a redirect, a refresh or a form) on a link to one in the
+    // page itself hands it to the browser.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        return new NewWindowCatcher(profile(), this, m_openIfWeb);
+        if (isDiscAddress(url))
+            return true;
+        if (type == NavigationTypeLinkClicked && isMainFrame)
+            handToBrowser(url, m_openInBrowser);
+        return false;
     }
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(this, m_openInBrowser); }
 
 private:
-    std::function<bool(const QUrl&)> m_openIfWeb;
+    std::function<void(const QUrl&)> m_openInBrowser;
 };
 
 class WebArticleView : public ArticleViewBackend {
 public:
     WebArticleView(QWidget* parent, ArticleViewHost host)
         : m_view(new QWebEngineView(parent))
+        , m_host(host.discHost)
     {
-        auto* page = new DiscWebPage(host.openIfWeb, m_view);
+        discs().insert(m_host, host.openOnDisc);
+        auto* page = new DiscWebPage(host.openInBrowser, m_view);
         m_view->setPage(page);
-        page->setUrlRequestInterceptor(new DiscUrlInterceptor(host.resolveOnDisc, page));
-        // The disc's pages are in GBK, and a local page may not reach out
-        // to the web.
-        m_view->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-        m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         if (host.loadFinished)
             QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, host.loadFinished);
     }
+    ~WebArticleView() override { discs().remove(m_host); }
 
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override { m_view->load(url); }
@@ -112,17 +234,17 @@ public:
     void forward() override { m_view->forward(); }
     double zoomFactor() const override { return m_view->zoomFactor(); }
     void setZoomFactor(double factor) override { m_view->setZoomFactor(factor); }
-    void runJavaScript(const QString& script, bool isolated, std::function<void(const QVariant&)> done) override
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override
     {
-        const quint32 world = isolated ? QWebEngineScript::ApplicationWorld : QWebEngineScript::MainWorld;
         if (done)
-            m_view->page()->runJavaScript(script, world, done);
+            m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
         else
-            m_view->page()->runJavaScript(script, world);
+            m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     }
 
 private:
     QWebEngineView* m_view; // owned by its parent
+    QString m_host;
 };
 
 } // namespace
@@ -132,5 +254,6 @@ extern "C" Q_DECL_EXPORT ArticleViewBackend* discfront_createArticleView(int ver
 {
     if (version != ArticleViewBackend::Version)
         return nullptr;
+    registerDiscScheme();
     return new WebArticleView(parent, std::move(host));
 }

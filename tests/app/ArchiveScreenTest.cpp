@@ -25,7 +25,9 @@ namespace {
 
 const QString Disc = QStringLiteral(DEMO_DISC_DIR);
 
-QString page(const QString& relative) { return QUrl::fromLocalFile(Disc + '/' + relative).toString(); }
+// A page as the view's address names it: its path on the disc, as asked for
+// (the view finds it without regard to case).
+QString page(const QString& relative) { return '/' + relative; }
 
 void write(const QString& path, const QByteArray& data)
 {
@@ -58,11 +60,6 @@ void makeCaseMangledDisc(const QString& root)
     write(root + "/DATA/1999/HTM/99RJ001.HTM", "<html><body>1999</body></html>");
 }
 
-QString realPage(const QString& root, const QString& relative)
-{
-    return QUrl::fromLocalFile(platform::resolvePath(root, relative)).toString();
-}
-
 void sendKey(QWidget* to, QEvent::Type type, bool autoRepeat)
 {
     QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
@@ -85,12 +82,28 @@ class ArchiveScreenTest : public QObject {
         return m_screen.get();
     }
 
+    // Clicks the page's link with this id where it is on screen.
+    static void clickLink(TForm2* s, const char* id)
+    {
+        QPoint at(-1, -1);
+        s->WB->runJavaScript(QStringLiteral("(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                                            "(document.getElementById('%1').getBoundingClientRect())")
+                                 .arg(QLatin1String(id)),
+                             [&at](const QVariant& v) {
+                                 const QVariantList xy = v.toList();
+                                 if (xy.size() == 2)
+                                     at = QPoint(xy[0].toInt(), xy[1].toInt());
+                             });
+        QTRY_VERIFY(at.x() >= 0);
+        QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     // Runs the action and waits until the web view has loaded `url` for it.
     static bool loads(TForm2* s, const QString& url, const std::function<void()>& action)
     {
         bool done = false;
         const auto connection = QObject::connect(s->WB, &ArticleView::loadFinished, s, [&](bool ok) {
-            done = done || (ok && s->WB->url().toString() == url);
+            done = done || (ok && s->WB->url().path() == url);
         });
         action();
         for (int i = 0; i < 300 && !done; ++i)
@@ -160,7 +173,7 @@ private slots:
         const QString rowYear = s->ListBox1->item(row)->text().left(4);
         bool opened = false;
         const auto connection = QObject::connect(s->WB, &ArticleView::loadFinished, s, [&](bool ok) {
-            opened = ok && s->WB->url().toString().contains(QStringLiteral("/DATA/") + rowYear + '/');
+            opened = ok && s->WB->url().path().contains(QStringLiteral("/DATA/") + rowYear + '/', Qt::CaseInsensitive);
         });
         s->ListBox1->setCurrentRow(row);
         QTRY_VERIFY_WITH_TIMEOUT(opened, 15000);
@@ -168,7 +181,7 @@ private slots:
         // The query's words are marked in the page.
         int marks = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (s->WB->runJavaScript(QStringLiteral("document.querySelectorAll('mark.discfront-found').length"), false,
+            (s->WB->runJavaScript(QStringLiteral("document.querySelectorAll('mark.discfront-found').length"),
                                  [&](const QVariant& v) { marks = v.toInt(); }),
              marks > 0),
             5000);
@@ -227,7 +240,7 @@ private slots:
         const int row = s->ListBox1->currentRow();
         QVERIFY(row > 0);
         QTRY_COMPARE_WITH_TIMEOUT(
-            s->WB->url().toString(),
+            s->WB->url().path(),
             page(QStringLiteral("DATA/2002/htm/2002rj%1.htm").arg(row + 1, 3, 10, QLatin1Char('0'))), 10000);
         s->Edit1->setFocus(Qt::TabFocusReason);
         for (QWidget* next : { static_cast<QWidget*>(s->BULabel1), static_cast<QWidget*>(s->FullText),
@@ -243,7 +256,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
         s->BULabel4Click(s->BULabel4);
         QCOMPARE(s->currentPageFolder(), QStringLiteral("DATA\\1999\\htm\\"));
-        QTRY_COMPARE(s->WB->url().toString(), page("DATA/1999/htm/99rj001.htm"));
+        QTRY_COMPARE(s->WB->url().path(), page("DATA/1999/htm/99rj001.htm"));
         QVERIFY(!s->BULabel4->ColorChange);
         for (TBULabel* other : { s->BULabel3, s->BULabel5, s->BULabel6, s->BULabel7 }) {
             QVERIFY(other->ColorChange);
@@ -253,7 +266,7 @@ private slots:
         QVERIFY(loads(s, page("DATA/1999/htm/99rj003.htm"), [s] { s->ListBox1->setCurrentRow(2); }));
         // The same year again reloads it and returns to its first page.
         s->BULabel4Click(s->BULabel4);
-        QTRY_COMPARE(s->WB->url().toString(), page("DATA/1999/htm/99rj001.htm"));
+        QTRY_COMPARE(s->WB->url().path(), page("DATA/1999/htm/99rj001.htm"));
         QVERIFY(!s->BULabel4->ColorChange);
     }
 
@@ -279,7 +292,7 @@ private slots:
         const std::string& line = s->index().lines().at(archive::search(s->index().lines(), "linux").lineIndex.at(row));
         const QString expected = page(QString(s->currentPageFolder()).replace('\\', '/')
                                       + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
-        QVERIFY(expected != s->WB->url().toString());
+        QVERIFY(expected != s->WB->url().path());
         QVERIFY(loads(s, expected, [s, row] { s->ListBox1->setCurrentRow(row); }));
 
         s->Edit1->setText(QStringLiteral("##"));
@@ -349,17 +362,14 @@ private slots:
         makeCaseMangledDisc(root.path());
         setApplicationFolder(root.path());
         TForm2* s = open();
-        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj001.htm"), [] {}));
-        QVERIFY(s->WB->url().toString().endsWith(QStringLiteral("/HTM/2002RJ001.HTM")));
+        // Loaded means served: the disc holds HTM/2002RJ001.HTM.
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
         // Not the first row, which is already shown: the page must change.
-        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj005.htm"), [s] { s->ListBox1->setCurrentRow(4); }));
-        // A link in lower case, a link that asks for a new window.
-        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
-                      [s] { s->WB->runJavaScript("document.getElementById('next').click()"); }));
-        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj003.htm"),
-                      [s] { s->WB->runJavaScript("document.getElementById('blank').click()"); }));
-        QVERIFY(loads(s, realPage(root.path(), "DATA/2002/htm/2002rj002.htm"),
-                      [s] { s->WB->runJavaScript("window.open('2002rj002.htm')"); }));
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj005.htm"), [s] { s->ListBox1->setCurrentRow(4); }));
+        // A link in lower case, and one that asks for a new window, clicked
+        // as the reader clicks them.
+        QVERIFY(loads(s, page("DATA/2002/htm/2002rj002.htm"), [s] { clickLink(s, "next"); }));
+        QVERIFY(loads(s, page("DATA/2002/htm/2002RJ003.htm"), [s] { clickLink(s, "blank"); }));
         setApplicationFolder(Disc);
     }
 

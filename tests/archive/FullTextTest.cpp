@@ -1,10 +1,14 @@
 #include "archive/FullText.h"
+#include "archive/Sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 
 using namespace archive;
 namespace fs = std::filesystem;
@@ -17,8 +21,9 @@ class FullTextDisc : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("fulltext-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-'); // a parameterized test's name
+        root = fs::temp_directory_path() / ("fulltext-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(root);
         write("DATA/1999/1999.znt", "99rj001;\xB7\xC0\xBB\xF0\xC7\xBD\xC8\xEB\xC3\xC5\r\n" // 防火墙入门
                                     "99rj002;Photoshop filters\r\n"
@@ -50,7 +55,70 @@ std::vector<std::string> pages(const FullTextResult& r)
     return out;
 }
 
+// Every name below `dir` with what it holds (a file's bytes, a link's
+// target), links not followed: what a build may not have touched.
+std::map<std::string, std::string> snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink())
+            all[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            all[name] = (std::ostringstream() << std::ifstream(entry.path(), std::ios::binary).rdbuf()).str();
+        else
+            all[name] = "folder";
+    }
+    return all;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char* const Token = "qzxcanarytoken"; // the text of every page that must never be read
+
 } // namespace
+
+// The archive id's hash, against FIPS 180-4's examples and the lengths at a
+// block's end (55 bytes leave just room for the length, 56 do not).
+struct Digest {
+    const char* name;
+    std::string message;
+    const char* hex;
+};
+
+void PrintTo(const Digest& row, std::ostream* out) { *out << row.name; }
+
+class Sha256Digests : public ::testing::TestWithParam<Digest> {
+};
+
+TEST_P(Sha256Digests, MatchTheStandard)
+{
+    Sha256 hash;
+    const std::string& message = GetParam().message;
+    hash.add(std::string_view(message).substr(0, message.size() / 3)); // in two parts, as the id is fed
+    hash.add(std::string_view(message).substr(message.size() / 3));
+    EXPECT_EQ(hash.hex(), GetParam().hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Sha256Digests,
+    ::testing::Values(Digest { "Empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
+                      Digest { "Abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+                      Digest { "Bytes55", std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318" },
+                      Digest { "Bytes56", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1" },
+                      Digest { "Bytes64", std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb" },
+                      Digest { "Bytes112",
+                               "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+                               "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FullTextDisc, FindsWordsOfTitlesAndTextChineseIncludedBestFirst)
 {
@@ -118,4 +186,236 @@ TEST_F(FullTextDisc, AStoppedBuildLeavesNoUsableIndex)
     const auto stopped = buildFullTextIndex(disc(), (root / "index").string(), [](size_t done, size_t) { return done < 1; });
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(FullTextIndex::open((root / "index").string()));
+}
+
+// The cache is keyed by what an index is made from: another disc with the
+// same index files but its own pages must not be handed the first one's.
+TEST_F(FullTextDisc, DiscsWithTheSameIndexFilesButOtherPagesHaveTheirOwnIndexes)
+{
+    const std::string other = (root / "other").string();
+    fs::copy(disc(), other, fs::copy_options::recursive);
+    std::ofstream(root / "other/DATA/2002/htm/2002rj001.htm") << "<p>A page about switching frames.</p>";
+    EXPECT_NE(archiveId(disc()), archiveId(other));
+    EXPECT_NE(cachedIndexDir(disc()), cachedIndexDir(other));
+    const auto one = openFullTextIndex(disc(), true);
+    const auto two = openFullTextIndex(other, true);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ((*one)->search("routing", 5).hits.size(), 1u);
+    EXPECT_TRUE((*one)->search("switching", 5).hits.empty());
+    EXPECT_EQ((*two)->search("switching", 5).hits.size(), 1u);
+    EXPECT_TRUE((*two)->search("routing", 5).hits.empty());
+}
+
+// What may change on a disc after its index was made, and whether the index
+// is then outdated (made again) or still the one to use.
+struct DiscChange {
+    const char* name;
+    std::function<void(const fs::path& disc)> change;
+    bool outdated;
+};
+
+void PrintTo(const DiscChange& row, std::ostream* out) { *out << row.name; }
+
+class DiscChanges : public FullTextDisc, public ::testing::WithParamInterface<DiscChange> {
+};
+
+TEST_P(DiscChanges, OutdateTheIndexExactlyWhenAListedPageChanges)
+{
+    ASSERT_TRUE(openFullTextIndex(disc(), true));
+    const std::string before = archiveId(disc());
+    EXPECT_EQ(archiveId(disc()), before);
+    GetParam().change(root / "disc");
+    EXPECT_EQ(archiveId(disc()) != before, GetParam().outdated);
+    EXPECT_EQ(!openFullTextIndex(disc(), false), GetParam().outdated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DiscChanges,
+    ::testing::Values(
+        DiscChange { "Nothing", [](const fs::path&) {}, false },
+        DiscChange { "AnUnlistedFileAdded", [](const fs::path& d) { std::ofstream(d / "DATA/1999/HTM/extra.htm") << "x"; }, false },
+        DiscChange { "TextOfAnotherLength",
+                     [](const fs::path& d) { std::ofstream(d / "DATA/2002/htm/2002rj001.htm") << "<p>About switching.</p>"; }, true },
+        DiscChange { "OnlyTheTime",
+                     [](const fs::path& d) {
+                         const fs::path page = d / "DATA/1999/HTM/99RJ002.HTM";
+                         fs::last_write_time(page, fs::last_write_time(page) - std::chrono::seconds(5));
+                     },
+                     true },
+        DiscChange { "TheNameInOtherCase",
+                     [](const fs::path& d) { fs::rename(d / "DATA/1999/HTM/99RJ002.HTM", d / "DATA/1999/HTM/99rj002.htm"); }, true },
+        DiscChange { "APageRemoved", [](const fs::path& d) { fs::remove(d / "DATA/1999/HTM/99RJ002.HTM"); }, true },
+        DiscChange { "AMissingPageAdded", [](const fs::path& d) { std::ofstream(d / "DATA/1999/HTM/99RJ003.HTM") << "x"; }, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FullTextDisc, ARebuildReplacesTheIndexWholeAndLeavesNothingBeside)
+{
+    const fs::path target = root / "out" / "index";
+    ASSERT_TRUE(buildFullTextIndex(disc(), target.string()));
+    const std::string firstId = archiveId(disc());
+    write("DATA/2002/htm/2002rj001.htm", "<p>A page about switching.</p>");
+    // While the new index is made, the old one is in its place, whole.
+    bool oldInPlace = false;
+    const auto rebuilt = buildFullTextIndex(disc(), target.string(), [&](size_t done, size_t) {
+        if (done == 1)
+            oldInPlace = FullTextIndex::open(target.string(), firstId).ok();
+        return true;
+    });
+    ASSERT_TRUE(rebuilt) << rebuilt.error();
+    EXPECT_TRUE(oldInPlace);
+    const std::string secondId = archiveId(disc());
+    const auto index = FullTextIndex::open(target.string(), secondId);
+    ASSERT_TRUE(index) << index.error();
+    EXPECT_EQ((*index)->search("switching", 5).hits.size(), 1u);
+    EXPECT_TRUE((*index)->search("routing", 5).hits.empty());
+    EXPECT_EQ(namesIn(root / "out"), std::vector<std::string> { "index" });
+
+    // A build stopped half-way leaves the index as it was, and nothing beside it.
+    write("DATA/2002/htm/2002rj001.htm", "<p>A page about bridging.</p>");
+    EXPECT_FALSE(buildFullTextIndex(disc(), target.string(), [](size_t done, size_t) { return done < 1; }));
+    EXPECT_TRUE(FullTextIndex::open(target.string(), secondId));
+    EXPECT_EQ(namesIn(root / "out"), std::vector<std::string> { "index" });
+}
+
+// What may already be where an index is to be built that is not an index:
+// the build is refused and nothing anywhere is written or removed.
+struct Occupant {
+    const char* name;
+    std::function<void(const fs::path& target, const fs::path& elsewhere)> make;
+};
+
+void PrintTo(const Occupant& row, std::ostream* out) { *out << row.name; }
+
+class Occupants : public FullTextDisc, public ::testing::WithParamInterface<Occupant> {
+};
+
+TEST_P(Occupants, AreLeftAsTheyWere)
+{
+    const fs::path target = root / "out" / "index", elsewhere = root / "elsewhere";
+    fs::create_directories(root / "out");
+    // Elsewhere looks like an index, as a folder a link leads to may.
+    fs::create_directories(elsewhere / "xapian");
+    std::ofstream(elsewhere / "stamp") << "discfront-fulltext 1\n";
+    std::ofstream(elsewhere / "xapian" / "data") << Token;
+    GetParam().make(target, elsewhere);
+    const auto before = snapshot(root);
+    const auto built = buildFullTextIndex(disc(), target.string());
+    EXPECT_FALSE(built);
+    EXPECT_EQ(snapshot(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Occupants,
+    ::testing::Values(
+        Occupant { "ALinkToAFolderElsewhere", [](const fs::path& t, const fs::path& e) { fs::create_directory_symlink(e, t); } },
+        Occupant { "AFolderOfOtherFilesWithAStamp",
+                   [](const fs::path& t, const fs::path&) {
+                       fs::create_directories(t);
+                       std::ofstream(t / "stamp") << "discfront-fulltext 1\n";
+                       std::ofstream(t / "notes.txt") << "mine";
+                   } },
+        Occupant { "AnIndexHoldingALink",
+                   [](const fs::path& t, const fs::path& e) {
+                       fs::create_directories(t);
+                       fs::create_directory_symlink(e / "xapian", t / "xapian");
+                   } },
+        Occupant { "AFile", [](const fs::path& t, const fs::path&) { std::ofstream(t) << "mine"; } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows naming pages that lead off the disc name no page: the text there is
+// never read into the index. A link that stays on the disc is followed.
+struct ListedPlace {
+    const char* name;
+    std::function<std::string(const fs::path& root)> row; // its page name; the page holds the token
+    bool indexed;
+};
+
+void PrintTo(const ListedPlace& row, std::ostream* out) { *out << row.name; }
+
+class ListedPlaces : public FullTextDisc, public ::testing::WithParamInterface<ListedPlace> {
+};
+
+TEST_P(ListedPlaces, AreIndexedOnlyOnTheDisc)
+{
+    std::ofstream(root / "canary.htm") << "<p>" << Token << "</p>";
+    fs::create_directories(root / "elsewhere");
+    std::ofstream(root / "elsewhere/2000rj001.htm") << "<p>" << Token << "</p>";
+    write("DATA/shared/kept.htm", std::string("<p>") + Token + "</p>");
+    write("DATA/1999/1999.znt", "99rj001;x\r\n" + GetParam().row(root) + ";listed\r\n");
+    const auto stats = buildFullTextIndex(disc(), (root / "index").string());
+    ASSERT_TRUE(stats) << stats.error();
+    EXPECT_EQ(stats->indexed, GetParam().indexed ? 3u : 2u);
+    const auto index = FullTextIndex::open((root / "index").string(), archiveId(disc()));
+    ASSERT_TRUE(index);
+    EXPECT_EQ((*index)->search(Token, 5).hits.size(), GetParam().indexed ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListedPlaces,
+    ::testing::Values(
+        ListedPlace { "ClimbingAboveTheDisc", [](const fs::path&) { return std::string("..\\..\\..\\..\\canary"); }, false },
+        // Named below the year's folder, as the browser opens it: no page there.
+        ListedPlace { "AnAbsolutePath", [](const fs::path& r) { return (r / "canary").string(); }, false },
+        ListedPlace { "ALinkOutside",
+                      [](const fs::path& r) {
+                          fs::create_symlink(r / "canary.htm", r / "disc/DATA/1999/HTM/99rj009.htm");
+                          return std::string("99rj009");
+                      },
+                      false },
+        ListedPlace { "ALinkOutsideInOtherCase",
+                      [](const fs::path& r) {
+                          fs::create_symlink(r / "canary.htm", r / "disc/DATA/1999/HTM/99RJ009.HTM");
+                          return std::string("99rj009");
+                      },
+                      false },
+        ListedPlace { "AFolderLinkedOutside",
+                      [](const fs::path& r) {
+                          fs::create_directories(r / "disc/DATA/2000");
+                          std::ofstream(r / "disc/DATA/2000/2000.znt") << "2000rj001;elsewhere\r\n";
+                          fs::create_directory_symlink(r / "elsewhere", r / "disc/DATA/2000/htm");
+                          return std::string("99rj003"); // missing, as the fixture has it
+                      },
+                      false },
+        ListedPlace { "ALinkThatStaysOnTheDisc",
+                      [](const fs::path& r) {
+                          fs::create_symlink("../../shared/kept.htm", r / "disc/DATA/1999/HTM/99rj009.htm");
+                          return std::string("99rj009");
+                      },
+                      true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hit is kept only when its page is found on the disc: an index names its
+// pages by its own word, and a shipped one is the disc's.
+TEST_F(FullTextDisc, HitsWhosePagesLeaveTheDiscAreNoResults)
+{
+    const std::string dir = (root / "index").string();
+    ASSERT_TRUE(buildFullTextIndex(disc(), dir));
+    std::ofstream(root / "canary.htm") << "<p>routing " << Token << "</p>";
+    fs::remove(root / "disc/DATA/2002/htm/2002rj001.htm");
+    fs::create_symlink(root / "canary.htm", root / "disc/DATA/2002/htm/2002rj001.htm");
+    const auto anywhere = FullTextIndex::open(dir);
+    const auto onTheDisc = FullTextIndex::open(dir, {}, disc());
+    ASSERT_TRUE(anywhere && onTheDisc);
+    EXPECT_EQ((*anywhere)->search("routing", 5).hits.size(), 1u);
+    const FullTextResult found = (*onTheDisc)->search("routing", 5);
+    EXPECT_TRUE(found.hits.empty());
+    EXPECT_EQ(found.total, 0u);
+    EXPECT_EQ((*onTheDisc)->search("防火墙", 5).hits.size(), 2u);
+}
+
+// A shipped index is used only when nothing in it is a link: one would have
+// Xapian read a file from elsewhere.
+TEST_F(FullTextDisc, AShippedIndexHoldingALinkIsNotUsed)
+{
+    const fs::path shipped = root / "disc/DATA/fulltext";
+    ASSERT_TRUE(buildFullTextIndex(disc(), shipped.string()));
+    EXPECT_TRUE(openFullTextIndex(disc(), false));
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(shipped / "xapian"))
+        if (entry.is_regular_file())
+            file = entry.path();
+    fs::copy_file(file, root / "copy"); // sound: only the link can make it refused
+    fs::remove(file);
+    fs::create_symlink(root / "copy", file);
+    EXPECT_FALSE(openFullTextIndex(disc(), false));
 }

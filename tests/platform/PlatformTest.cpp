@@ -1,3 +1,4 @@
+#include "platform/DiscError.h"
 #include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
@@ -26,6 +27,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,8 +72,12 @@ private slots:
         QCOMPARE(platform::resolvePath(folder, "BGPIC\\main.jpg"), dir.filePath("bgpic/MAIN.JPG"));
         QCOMPARE(platform::resolvePath(folder, "DATA\\2002\\htm\\2002rj001.htm"), dir.filePath("Data/2002/htm/2002RJ001.htm"));
         // What cannot be found is kept as written, so errors name the file.
-        QCOMPARE(platform::resolvePath(folder, "BGPIC\\exit.jpg"), dir.filePath("bgpic/exit.jpg"));
+        QCOMPARE(platform::resolvePath(folder, "BGPIC\\exit.jpg"), dir.filePath("BGPIC/exit.jpg"));
         QCOMPARE(platform::resolvePath(folder, "NOPE\\x.jpg"), dir.filePath("NOPE/x.jpg"));
+        // What leads off the disc is never handed to a reader.
+        QVERIFY(QFile::link("/etc/hostname", dir.filePath("bgpic/exit.jpg")));
+        QVERIFY_THROWS_EXCEPTION(platform::DiscError, platform::resolvePath(folder, "BGPIC\\EXIT.JPG"));
+        QCOMPARE(platform::findOnDisc(folder, "BGPIC\\EXIT.JPG").errorKind(), gfx::ErrorKind::OutsideDisc);
     }
 
     void gbkDecodesGbkOnlyCharactersAndTheEuroByte()
@@ -189,18 +198,81 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void shellOpenReachesTheDesktopOpener()
+    // What reaches the opener is one whole argument the child can use, or
+    // nothing: a path is never split into a command line nor run by the
+    // program, a missing file is said by name, a web address is checked.
+    void launchingHandsOneWholeArgument_data()
+    {
+        QTest::addColumn<QString>("how");      // shell, run
+        QTest::addColumn<QString>("target");   // relative to the test's folder unless it has a scheme
+        QTest::addColumn<QString>("expected"); // what the opener receives ("" nothing; "=" the target's path)
+        QTest::addColumn<bool>("saysMissing");
+        QTest::newRow("a document") << "shell" << "disc/html/vedizir.html" << "=" << false;
+        QTest::newRow("a document, run") << "run" << "disc/html/vedizir.html" << "=" << false;
+        QTest::newRow("a web page") << "shell" << "https://www.example.com/" << "https://www.example.com/" << false;
+        QTest::newRow("a web page, written anew") << "shell" << "http://Example.COM/a%20b" << "http://example.com/a%20b" << false;
+        // The folder "Magazine CD" beside a program "Magazine": split at
+        // the blank, the program would run.
+        QTest::newRow("missing, path with a blank") << "run" << "Magazine CD/support/Acrobat.exe" << "" << true;
+        QTest::newRow("missing document") << "shell" << "Magazine CD/nothing.pdf" << "" << true;
+        QTest::newRow("a relative path") << "run" << "@Magazine CD/support/readme.txt" << "" << true;
+        QTest::newRow("empty") << "shell" << "@" << "" << true;
+        QTest::newRow("no host") << "shell" << "http://" << "" << false;
+        QTest::newRow("not a web page") << "shell" << "javascript:alert(1)" << "" << true;
+        QTest::newRow("mail") << "shell" << "mailto:a@example.com?attach=/etc/passwd" << "" << true;
+    }
+    void launchingHandsOneWholeArgument()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        QFETCH(bool, saysMissing);
+        QTemporaryDir dir;
+        touch(dir.filePath("disc/html/vedizir.html"));
+        touch(dir.filePath("Magazine CD/support/readme.txt"));
+        const QString witness = dir.filePath("ran");
+        touch(dir.filePath("Magazine"), "#!/bin/sh\ntouch '" + witness.toUtf8() + "'\n");
+        QFile(dir.filePath("Magazine")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        RecordingOpener opener(dir.path());
+        auto* boxes = new ScriptedMessageBoxes;
+        platform::MessageBoxes::install(std::unique_ptr<platform::MessageBoxes>(boxes));
+
+        const bool local = !target.contains(':');
+        const QString path = target.startsWith('@') ? target.mid(1) : local ? dir.filePath(target) : target;
+        if (how == "run")
+            platform::Launcher::runCommandLine(path);
+        else
+            platform::Launcher::shellOpen(path, "open");
+        const QString wanted = expected == "=" ? path : expected;
+        if (!wanted.isEmpty())
+            QTRY_COMPARE(opener.opened(), QStringList { wanted });
+        else
+            QTest::qWait(300); // a wrongly started opener or program would have run by now
+        if (wanted.isEmpty())
+            QVERIFY(opener.opened().isEmpty());
+        QVERIFY(!QFile::exists(witness));
+        QCOMPARE(boxes->shown.size(), size_t(saysMissing ? 1 : 0));
+        if (saysMissing && !path.isEmpty())
+            QVERIFY2(boxes->shown[0].text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes->shown[0].text));
+        platform::MessageBoxes::install(std::make_unique<platform::QtMessageBoxes>());
+    }
+
+    // A disc folder whose name is not UTF-8 is reached through a link of
+    // this process (see pathFromArgument); the opener gets the real bytes.
+    void aPathThatIsNotUtf8ReachesTheOpenerAsItIs()
     {
         QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xb9\xe2\xc5\xcc";
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        const QByteArray file = folder + "/vedizir.html";
+        QVERIFY(::close(::open(file.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+        const QString reached = platform::pathFromArgument(folder.constData());
+        QVERIFY(reached.startsWith("/proc/self/fd/"));
         RecordingOpener opener(dir.path());
-        platform::Launcher::shellOpen("/disc/html/html/vedizir.html");
-        platform::Launcher::shellOpen("https://www.example.com/", "open");
-        platform::Launcher::runCommandLine(dir.filePath("support/Acrobat.exe"));
-        QTRY_COMPARE(opener.opened().size(), 3);
-        const QStringList lines = opener.opened();
-        QVERIFY(lines.contains("/disc/html/html/vedizir.html"));
-        QVERIFY(lines.contains("https://www.example.com/"));
-        QVERIFY(lines.contains(dir.filePath("support/Acrobat.exe")));
+        platform::Launcher::shellOpen(reached + "/vedizir.html");
+        QByteArray log;
+        QTRY_VERIFY((log = [&] { QFile f(dir.filePath("opened.txt")); f.open(QIODevice::ReadOnly); return f.readAll(); }()).size() > 0);
+        QCOMPARE(log, file + '\n');
     }
 
     // A Windows program goes to the desktop when something there runs it
@@ -241,6 +313,7 @@ private slots:
         platform::MessageBoxes::install(std::unique_ptr<platform::MessageBoxes>(boxes));
 
         const QString program = home.filePath("oem/kingsoft/SETUP.EXE");
+        touch(program);
         platform::Launcher::shellOpen(program, "open");
         platform::Launcher::runCommandLine(program);
         if (launched) {

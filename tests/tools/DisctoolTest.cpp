@@ -3,6 +3,7 @@
 #include "platform/Gbk.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <functional>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +129,202 @@ const Fault Faults[] = {
     { "names differing only in case", [](const QString& d) { QFile::copy(d + "/BGPIC/main.jpg", d + "/BGPIC/MAIN.JPG"); },
       "warning", "BGPIC/MAIN.JPG", 0, "letter case" },
 };
+
+// The text of every file outside a disc that a disc names: it must never be
+// read, so it never appears in any output.
+const QByteArray Token = "qzxcanarytoken";
+
+void copyDemoDisc(const QString& to)
+{
+    QDir().mkpath(to);
+    QProcess::execute("cp", { "-r", QStringLiteral(DEMO_DISC_DIR) + "/.", to });
+}
+
+// A symbolic link `name` holding `target` as given (relative or not).
+void link(const QString& target, const QString& name)
+{
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0);
+}
+
+// Removes a folder whose names need not be UTF-8, which QTemporaryDir cannot.
+struct RemovedAtEnd {
+    QString path;
+    ~RemovedAtEnd() { QProcess::execute("rm", { "-rf", "--", path }); }
+};
+
+void append(const QString& path, const QByteArray& bytes) { write(path, read(path) + bytes); }
+
+void addLink(const QString& page, const QByteArray& href)
+{
+    edit(page, [&](QByteArray b) { return b.replace("</body>", "\n<p><a href=\"" + href + "\">x</a></p></body>"); });
+}
+
+// Every name below `dir` with what it holds (a file's bytes, a link's
+// target), links not followed: what a refused command may not have touched.
+QMap<QString, QByteArray> snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        all[QDir(dir).relativeFilePath(info.filePath())] = info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
+            : info.isDir()                                                   ? QByteArray("folder")
+                                                                             : read(info.filePath());
+    }
+    return all;
+}
+
+QStringList namesIn(const QString& dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
+
+// Where `disctool index` is asked to write, and may not: the command, and
+// what its message says. `outside` holds the disc (outside/disc) and a
+// folder, outside/canary, that must stay as it is.
+struct Refusal {
+    const char* what;
+    std::function<QStringList(const QString& disc, const QString& outside)> plant;
+    const char* says;
+};
+
+const Refusal Refusals[] = {
+    { "DATA/fulltext links to a folder outside the disc",
+      [](const QString& d, const QString& o) {
+          link(o + "/canary", d + "/DATA/fulltext");
+          return QStringList { "index", d };
+      },
+      "leads outside the disc" },
+    { "DATA/fulltext links to a folder on the disc",
+      [](const QString& d, const QString&) {
+          link("2002", d + "/DATA/fulltext");
+          return QStringList { "index", d };
+      },
+      "DATA/fulltext is a symbolic link" },
+    { "DATA links to a folder on the disc",
+      [](const QString& d, const QString&) {
+          QDir().rename(d + "/DATA", d + "/DATA.real");
+          link("DATA.real", d + "/DATA");
+          return QStringList { "index", d };
+      },
+      "/DATA is a symbolic link" },
+    { "--out is a link",
+      [](const QString& d, const QString& o) {
+          link(o + "/canary", o + "/link");
+          return QStringList { "index", d, "--out", o + "/link" };
+      },
+      "/link is a symbolic link" },
+    { "--out lies below a link",
+      [](const QString& d, const QString& o) {
+          link(o + "/canary", o + "/link");
+          return QStringList { "index", d, "--out", o + "/link/index" };
+      },
+      "/link is a symbolic link" },
+    { "--out is a folder of other files",
+      [](const QString& d, const QString& o) { return QStringList { "index", d, "--out", o + "/canary" }; },
+      "not a full-text index" },
+};
+
+// A disc path that leads outside the disc, planted in a copy of the demo
+// disc (outside/disc, beside outside/canary.htm), and the problem `disctool
+// check` must report for it; `says` null: none, the path stays on the disc.
+struct Leak {
+    const char* what;
+    std::function<void(const QString& disc, const QString& outside)> plant;
+    const char* file;
+    int line; // 0: any
+    const char* says;
+};
+
+const Leak Leaks[] = {
+    { "an index row climbing above the disc",
+      [](const QString& d, const QString&) { append(d + "/DATA/2002/2002.znt", "..\\..\\..\\..\\canary;x\r\n"); },
+      "DATA/2002/2002.znt", 31, "leads outside the disc" },
+    // A row's page is named below its year's folder, as the browser opens
+    // it: an absolute name is a name there, and read as one it would be the canary.
+    { "an index row with an absolute path",
+      [](const QString& d, const QString& o) { append(d + "/DATA/2002/2002.znt", QFile::encodeName(o) + "/canary;x\r\n"); },
+      "DATA/2002/2002.znt", 31, "does not exist" },
+    { "an index row naming a link to outside",
+      [](const QString& d, const QString& o) {
+          link(o + "/canary.htm", d + "/DATA/2002/htm/2002rj050.htm");
+          append(d + "/DATA/2002/2002.znt", "2002rj050;x\r\n");
+      },
+      "DATA/2002/2002.znt", 31, "leads outside the disc" },
+    { "an index file that is a link to outside",
+      [](const QString& d, const QString& o) {
+          write(o + "/canary.znt", "2002rj001;" + Token + "\r\n");
+          QFile::remove(d + "/DATA/2002/2002.znt");
+          link(o + "/canary.znt", d + "/DATA/2002/2002.znt");
+      },
+      "DATA/2002/2002.znt", 0, "leads outside the disc" },
+    { "a picture that is a link to outside",
+      [](const QString& d, const QString& o) {
+          QFile::remove(d + "/BGPIC/exit.jpg");
+          link(o + "/canary.htm", d + "/BGPIC/exit.jpg");
+      },
+      "BGPIC/exit.jpg", 0, "leads outside the disc" },
+    { "a link climbing above the disc",
+      [](const QString& d, const QString&) { addLink(d + "/DATA/1999/htm/99rj002.htm", "../../../../canary.htm"); },
+      "DATA/1999/htm/99rj002.htm", 0, "leads outside the disc" },
+    { "a link to the computer's own files",
+      [](const QString& d, const QString& o) { addLink(d + "/DATA/1999/htm/99rj002.htm", QUrl::fromLocalFile(o + "/canary.htm").toEncoded()); },
+      "DATA/1999/htm/99rj002.htm", 0, "leads outside the disc" },
+    { "a link to a link to outside",
+      [](const QString& d, const QString& o) {
+          link(o + "/canary.htm", d + "/DATA/1999/htm/out.htm");
+          addLink(d + "/DATA/1999/htm/99rj002.htm", "out.htm");
+      },
+      "DATA/1999/htm/99rj002.htm", 0, "leads outside the disc" },
+    { "a link from the disc's top", [](const QString& d, const QString&) { addLink(d + "/DATA/1999/htm/99rj002.htm", "/DATA/1999/htm/99rj001.htm"); },
+      "DATA/1999/htm/99rj002.htm", 0, nullptr },
+    { "an index row naming a link that stays on the disc",
+      [](const QString& d, const QString&) {
+          link("2002rj001.htm", d + "/DATA/2002/htm/2002rj051.htm");
+          append(d + "/DATA/2002/2002.znt", "2002rj051;x\r\n");
+      },
+      "DATA/2002/2002.znt", 31, nullptr },
+    { "an index row naming a page in code page 936",
+      [](const QString& d, const QString&) {
+          const QByteArray name = "\xB2\xE2\xCA\xD4"; // 测试, not UTF-8
+          std::ofstream((QFile::encodeName(d) + "/DATA/2002/htm/" + name + ".htm").toStdString()) << "<p>x</p>";
+          append(d + "/DATA/2002/2002.znt", name + ";x\r\n");
+      },
+      "DATA/2002/2002.znt", 31, nullptr },
+};
+
+// Text on a disc that would drive a terminal if printed as it is.
+struct Escape {
+    const char* what;
+    std::function<void(const QString& disc)> plant;
+};
+
+const Escape Escapes[] = {
+    { "escape sequences in an index row's page name",
+      [](const QString& d) { append(d + "/DATA/2002/2002.znt", "\x1b]0;owned\x07\x1b[2J;x\r\n"); } },
+    { "a tab and a delete in an index row's page name", [](const QString& d) { append(d + "/DATA/2002/2002.znt", "a\tb\x7f;x\r\n"); } },
+    { "an escape sequence in file names",
+      [](const QString& d) {
+          write(d + "/BGPIC/\x1b[2Jx.jpg", "x");
+          write(d + "/BGPIC/\x1b[2JX.jpg", "x");
+      } },
+    { "a C1 control in file names",
+      [](const QString& d) {
+          write(d + QStringLiteral("/BGPIC/\u009b2Jx.jpg"), "x");
+          write(d + QStringLiteral("/BGPIC/\u009b2JX.jpg"), "x");
+      } },
+    { "an escape sequence in a link", [](const QString& d) { addLink(d + "/DATA/1999/htm/99rj002.htm", "\x1b[2Jgone.htm"); } },
+};
+
+// Whether text holds a control character: C0 but the line ends between
+// problems, DEL, or C1 (as UTF-8).
+bool holdsControls(const QByteArray& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c < 0x20 && c != '\n') || c == 0x7f || (c == 0xc2 && next >= 0x80 && next <= 0x9f))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -279,6 +480,136 @@ private slots:
             QCOMPARE(r.code, 2);
             QCOMPARE(r.err.count('\n'), 1);
         }
+    }
+
+    void indexWritesOnlyWhereItIsTold_data()
+    {
+        QTest::addColumn<int>("refusal");
+        for (size_t i = 0; i < std::size(Refusals); ++i)
+            QTest::newRow(Refusals[i].what) << int(i);
+    }
+    void indexWritesOnlyWhereItIsTold()
+    {
+        QFETCH(int, refusal);
+        const Refusal& r = Refusals[refusal];
+        QTemporaryDir outside;
+        const QString disc = outside.filePath("disc");
+        copyDemoDisc(disc);
+        // Looks like an index made before, as a folder a link leads to may.
+        QDir().mkpath(outside.filePath("canary/xapian"));
+        write(outside.filePath("canary/stamp"), "discfront-fulltext 1\n");
+        write(outside.filePath("canary/keep"), Token);
+        const QStringList args = r.plant(disc, outside.path());
+        const auto before = snapshot(outside.path());
+        const Run run = disctool(args);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(r.says), run.err.constData());
+        QCOMPARE(snapshot(outside.path()), before);
+        QVERIFY(!run.out.contains(Token) && !run.err.contains(Token));
+    }
+
+    void indexReplacesItsEarlierIndexAndLeavesNothingBeside()
+    {
+        QTemporaryDir top, cache;
+        const QString disc = top.filePath("disc");
+        copyDemoDisc(disc);
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        for (const QStringList& args : { QStringList { "index", disc, "--out", top.filePath("out/index") }, QStringList { "index", disc } }) {
+            QCOMPARE(disctool(args).code, 0);
+            addLink(disc + "/DATA/2002/htm/2002rj001.htm", "2002rj002.htm"); // the page changed: the index is outdated
+            QCOMPARE(disctool(args).code, 0);
+        }
+        QCOMPARE(namesIn(top.filePath("out")), QStringList { "index" });
+        QCOMPARE(namesIn(top.filePath("out/index")), (QStringList { "stamp", "xapian" }));
+        QCOMPARE(namesIn(disc + "/DATA"), (QStringList { "1998", "1999", "2000", "2001", "2002", "fulltext" }));
+        QCOMPARE(namesIn(disc + "/DATA/fulltext"), (QStringList { "stamp", "xapian" }));
+        // The index on the disc is the one made last: it is used, and none is made in the cache.
+        QCOMPARE(disctool({ "search", disc, "x" }).code, 0);
+        QVERIFY(QDir(cache.path()).isEmpty());
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // Two discs with the same index files but other text in a page: the
+    // index made for the first must not answer for the second.
+    void searchesOfDiscsWithTheSameIndexFilesShowEachItsOwnText()
+    {
+        QTemporaryDir top, cache;
+        copyDemoDisc(top.filePath("a"));
+        copyDemoDisc(top.filePath("b"));
+        edit(top.filePath("b/DATA/2002/htm/2002rj001.htm"), [](QByteArray b) { return b.replace("</body>", "<p>zebrafinch</p></body>"); });
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        auto total = [](const QString& disc) {
+            const Run r = disctool({ "search", disc, "zebrafinch" });
+            return r.code == 0 ? QJsonDocument::fromJson(r.out).object()["total"].toInt() : -1;
+        };
+        QCOMPARE(total(top.filePath("a")), 0);
+        QCOMPARE(total(top.filePath("b")), 1);
+        QCOMPARE(total(top.filePath("a")), 0);
+        QCOMPARE(namesIn(cache.filePath("discfront")).size(), 2);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    void pathsLeavingTheDiscAreErrorsAndNeverRead_data()
+    {
+        QTest::addColumn<int>("leak");
+        for (size_t i = 0; i < std::size(Leaks); ++i)
+            QTest::newRow(Leaks[i].what) << int(i);
+    }
+    void pathsLeavingTheDiscAreErrorsAndNeverRead()
+    {
+        QFETCH(int, leak);
+        const Leak& l = Leaks[leak];
+        QTemporaryDir outside, cache;
+        const RemovedAtEnd removed { outside.path() };
+        const QString disc = outside.filePath("disc");
+        copyDemoDisc(disc);
+        write(outside.filePath("canary.htm"), "<html><body><p>" + Token + "</p></body></html>");
+        l.plant(disc, outside.path());
+
+        const Run json = disctool({ "check", disc, "--json" });
+        QCOMPARE(json.code, l.says ? 1 : 0);
+        bool found = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(json.out).object()["problems"].toArray()) {
+            const QJsonObject p = v.toObject();
+            const bool here = p["file"] == l.file && (l.line == 0 || p["line"].toInt() == l.line);
+            // Nothing else is an error; a path that stays on the disc is no problem.
+            QVERIFY2(p["severity"] != "error" || (l.says && p["file"] == l.file), json.out.constData());
+            QVERIFY2(l.says || !here, json.out.constData());
+            found = found || (here && p["severity"] == "error" && p["message"].toString().contains(QString::fromUtf8(l.says)));
+        }
+        QVERIFY2(found || !l.says, json.out.constData());
+
+        // Nor does the full-text index hold anything from outside.
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        const Run text = disctool({ "check", disc });
+        const Run index = disctool({ "index", disc });
+        QCOMPARE(index.code, 0);
+        const Run search = disctool({ "search", disc, QString::fromLatin1(Token) });
+        QCOMPARE(search.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(search.out).object()["total"].toInt(), 0);
+        for (const Run& r : { json, text, index, search })
+            QVERIFY(!r.out.contains(Token) && !r.err.contains(Token));
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    void checkPrintsNoControlCharacters_data()
+    {
+        QTest::addColumn<int>("escape");
+        for (size_t i = 0; i < std::size(Escapes); ++i)
+            QTest::newRow(Escapes[i].what) << int(i);
+    }
+    void checkPrintsNoControlCharacters()
+    {
+        QFETCH(int, escape);
+        QTemporaryDir disc;
+        copyDemoDisc(disc.path());
+        Escapes[escape].plant(disc.path());
+        const Run text = disctool({ "check", disc.path() });
+        QVERIFY2(!holdsControls(text.out), text.out.toPercentEncoding(" :/;\n").constData());
+        QVERIFY2(text.out.contains("\\x"), text.out.constData()); // reported, written out
+        const Run json = disctool({ "check", disc.path(), "--json" });
+        QVERIFY(!holdsControls(json.out));
+        QVERIFY(!QJsonDocument::fromJson(json.out).isNull());
     }
 };
 
