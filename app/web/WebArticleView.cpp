@@ -209,6 +209,9 @@ protected:
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(this, m_openInBrowser); }
+    // What the engine says about a page (a resource it refused, say) is
+    // the disc's business, not the terminal's.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 
 private:
     std::function<void(const QUrl&)> m_openInBrowser;
