@@ -10,10 +10,11 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+
+#include <cassert>
 
 using gfx::MulDiv;
 using gfx::Rect;
@@ -117,7 +118,6 @@ void TCustomTransitionView::Execute()
 
 void TCustomTransitionView::Prepare()
 {
-    catchUpPaintBuffer(); // the old screen comes from it, before the screen changes size
     const gfx::Bitmap& graphic = *m_picture.graphic();
     {
         std::lock_guard lock(*m_screenLock);
@@ -175,7 +175,6 @@ void TCustomTransitionView::UpdateFrame()
 {
     if (!m_oldScreen || !m_pictureBitmap || m_screen.isEmpty())
         return;
-    catchUpPaintBuffer(); // before the screen stops being what the window shows
     // The handlers are the user's: any of them may delete the control. The
     // lock and the bitmaps then outlive it until the frame lets go.
     const auto screenLock = m_screenLock;
@@ -208,6 +207,11 @@ void TCustomTransitionView::UpdateFrame()
         repaint(area);
     };
     ctx.painting = m_painting;
+    // A handler may draw anywhere in the frame, not only where the style
+    // changes it: such a frame is painted whole, so that all it drew reaches
+    // the window and the paint buffer.
+    if (OnBeforeNewFrame || OnCustomDraw || OnAfterNewFrame)
+        InvalidateArea({ 0, 0, m_screen.width(), m_screen.height() });
     transition::UpdateFrame(ctx);
     if (alive)
         m_progress.store(ctx.progress, std::memory_order_relaxed);
@@ -460,55 +464,19 @@ void TCustomTransitionView::Paint(const QRegion& area)
     // The buffer keeps what is on screen (the next transition starts from
     // it); only the dirty area is composed again, a new buffer whole.
     QRegion dirty = area & rect();
-    if (!paintWithoutBuffer(dirty)) {
-        if (m_paintBuffer.size() != size()) {
-            m_paintBuffer = makePaintBuffer(size());
-            m_bufferBehind = false;
-            dirty = QRegion(rect());
-        }
-        composeIntoBuffer(dirty);
-        QPainter out(this);
-        out.setClipRegion(dirty);
-        out.drawImage(0, 0, m_paintBuffer);
+    if (m_paintBuffer.size() != size()) {
+        m_paintBuffer = makePaintBuffer(size());
+        dirty = QRegion(rect());
     }
+    composeIntoBuffer(dirty);
+    QPainter out(this);
+    out.setClipRegion(dirty);
+    out.drawImage(0, 0, m_paintBuffer);
     if (m_busy && !m_framePainted && Progress() > 0) {
         m_framePainted = true;
         platform::markTime(QStringLiteral("first frame: %1").arg(QLatin1String(window()->metaObject()->className())));
         emit firstFramePainted();
     }
-}
-
-// A first paint that the unscaled picture covers whole goes to the window
-// straight from the screen bitmap; the buffer is made at the next paint of
-// part of the view, before the next frame is composed or the next transition
-// prepared, or when something asks for what is on screen. A frame's worth of
-// fresh pages (about a millisecond on some machines) and one copy fewer then
-// stand between start-up and its first frame.
-bool TCustomTransitionView::paintWithoutBuffer(const QRegion& dirty)
-{
-    if (!m_paintBuffer.isNull() || dirty != QRegion(rect()))
-        return false;
-    std::lock_guard lock(*m_screenLock);
-    if (!screenUnscaled() || platform::toQRect(m_picRect) != rect())
-        return false;
-    QPainter out(this);
-    // Where the window is a plain 32-bit image at one pixel a point (an X or
-    // Wayland window's backing store), the pixels are converted straight into
-    // it; elsewhere Qt converts them.
-    auto* image = dynamic_cast<QImage*>(out.paintEngine()->paintDevice());
-    const QTransform placed = out.deviceTransform();
-    const QRect target = placed.mapRect(rect());
-    if (image && image->isDetached() && image->devicePixelRatio() == 1.0 && placed.type() <= QTransform::TxTranslate
-        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
-            || image->format() == QImage::Format_ARGB32_Premultiplied)
-        && image->rect().contains(target) && target.size() == size()) {
-        gfx::convertToXrgb32(m_screen, m_screen.rect(), image->bits(), static_cast<size_t>(image->bytesPerLine()),
-                             target.left(), target.top());
-    } else {
-        out.drawImage(0, 0, platform::toQImage(m_screen));
-    }
-    m_bufferBehind = true;
-    return true;
 }
 
 // The screen bitmap is shown pixel for pixel in the picture rectangle.
@@ -520,6 +488,7 @@ bool TCustomTransitionView::screenUnscaled() const
 
 void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
 {
+    assert(m_paintBuffer.size() == size());
     std::lock_guard lock(*m_screenLock);
     const QRect picture = platform::toQRect(m_picRect);
     if (screenUnscaled() && picture.contains(dirty.boundingRect())) {
@@ -554,25 +523,6 @@ void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
         else
             buffer.drawImage(r, screen);
     }
-}
-
-// Gives the buffer what the window shows, when a paint went past it. The
-// screen bitmap holds exactly that until the next frame is composed or the
-// next transition prepared, which call this first.
-void TCustomTransitionView::catchUpPaintBuffer()
-{
-    if (!m_bufferBehind)
-        return;
-    m_bufferBehind = false;
-    if (m_paintBuffer.size() != size())
-        m_paintBuffer = makePaintBuffer(size());
-    composeIntoBuffer(QRegion(rect()));
-}
-
-const QImage& TCustomTransitionView::PaintBuffer()
-{
-    catchUpPaintBuffer();
-    return m_paintBuffer;
 }
 
 void TCustomTransitionView::paintEvent(QPaintEvent* event)

@@ -84,7 +84,7 @@ public:
     const gfx::Bitmap& Screen() const { return m_screen; }
     gfx::Rect PicRect() const { return m_picRect; }
     // What the view last put on the window, in the window's pixel format.
-    const QImage& PaintBuffer();
+    const QImage& PaintBuffer() const { return m_paintBuffer; }
     bool Painting() const { return m_painting; }
     bool hasWorker() const { return m_animateThread != nullptr; }
 
@@ -124,9 +124,7 @@ protected:
 
 private:
     bool screenUnscaled() const;
-    bool paintWithoutBuffer(const QRegion& dirty);
     void composeIntoBuffer(const QRegion& dirty);
-    void catchUpPaintBuffer();
 
     friend class TAnimateThread;
     void releaseWorkBitmaps();
@@ -160,7 +158,6 @@ private:
     bool m_destroying = false;
     bool m_pressed = false;
     QImage m_paintBuffer;
-    bool m_bufferBehind = false; // the window shows a paint the buffer was never given
     bool m_framePainted = false; // this transition's first frame is on screen
     // The work bitmaps of a transition; shared, so that a frame whose handler
     // ends or restarts the transition keeps them until it lets go.

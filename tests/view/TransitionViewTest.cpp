@@ -13,15 +13,20 @@ namespace {
 
 gfx::Bitmap solid(int w, int h, gfx::Color c) { return gfx::Bitmap(w, h, c); }
 
-// A 301 x 163 picture whose every pixel is told apart by its place and seed.
-gfx::Bitmap coded(int seed)
+// A picture whose every pixel is told apart by its place and seed.
+gfx::Bitmap coded(int seed, int w = 301, int h = 163)
 {
-    gfx::Bitmap b(301, 163);
-    for (int y = 0; y < 163; ++y)
-        for (int x = 0; x < 301; ++x)
+    gfx::Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             b.setPixel(x, y, { uint8_t(x * seed), uint8_t(y + seed), uint8_t((x ^ y) * seed) });
     return b;
 }
+
+QImage rgb(const gfx::Bitmap& b) { return platform::toQImage(b).convertToFormat(QImage::Format_RGB888); }
+
+// What the paint buffer holds over the view.
+QImage bufferOf(TTransitionView* v) { return v->PaintBuffer().copy(v->rect()).convertToFormat(QImage::Format_RGB888); }
 
 struct Recorder {
     std::vector<int> progress;
@@ -59,6 +64,56 @@ private:
         v->setDelay(0);
         m_form->show();
         return v;
+    }
+
+    // A 301 x 163 view at an odd place in a form not yet shown: a pixel taken
+    // from the wrong place in the window shows.
+    TTransitionView* makePlacedView()
+    {
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(340, 200);
+        auto* v = new TTransitionView(m_form.get());
+        v->setAutoSize(false);
+        v->setGeometry(17, 11, 301, 163);
+        v->setDelay(0);
+        return v;
+    }
+
+    // The X window's pixels at the view's place.
+    QImage onScreen(const QWidget* v) const
+    {
+        return m_form->screen()->grabWindow(m_form->winId()).toImage().copy(v->geometry())
+            .convertToFormat(QImage::Format_RGB888);
+    }
+
+    // Runs a transition while the form is hidden, shows the form and waits
+    // for the view's first paint, which `shown` gets; then makes the changes
+    // of the test's row, with no paint after them.
+    bool showThenChange(TTransitionView* v, QImage& shown)
+    {
+        QFETCH(bool, clear);
+        QFETCH(QColor, color);
+        QFETCH(QSize, viewSize);
+        QFETCH(QSize, pictureSize);
+        v->Picture()->setGraphic(coded(5));
+        v->Execute();
+        if (!QTest::qWaitFor([v] { return !v->Busy(); }))
+            return false;
+        m_form->show();
+        if (!QTest::qWaitForWindowExposed(m_form.get())
+            || !QTest::qWaitFor([&] { return onScreen(v) == rgb(v->Screen()); }))
+            return false;
+        shown = onScreen(v);
+        if (clear)
+            v->Clear();
+        if (color.isValid())
+            v->setColor(color);
+        if (!viewSize.isEmpty())
+            v->resize(viewSize);
+        if (pictureSize.isEmpty())
+            pictureSize = QSize(301, 163);
+        v->Picture()->setGraphic(coded(7, pictureSize.width(), pictureSize.height()));
+        return true;
     }
 
 private slots:
@@ -298,25 +353,12 @@ private slots:
         }
     }
 
-    void aFirstPaintWithoutBufferShowsTheComposedFrame()
+    void aViewComposedWhileHiddenShowsItsFrame()
     {
-        // A view whose picture covers it puts its first paint straight into the
-        // window: the window must show exactly the composed frame at the view's
-        // place in it, the frames after it too, and the next transition must
-        // start from what was shown.
-        m_form = std::make_unique<QWidget>();
-        m_form->resize(340, 200);
-        auto* v = new TTransitionView(m_form.get());
-        v->setAutoSize(false);
-        v->setGeometry(17, 11, 301, 163);
-        v->setDelay(0);
-        auto onScreen = [this] {
-            return m_form->screen()->grabWindow(m_form->winId()).toImage().copy(17, 11, 301, 163)
-                .convertToFormat(QImage::Format_RGB888);
-        };
-        auto composed = [&v] { return platform::toQImage(v->Screen()).convertToFormat(QImage::Format_RGB888); };
-
-        // Composed before the window is shown, as a screen's opening is.
+        // A screen composes its opening before its window is shown: the
+        // window must then show exactly the composed frame at the view's
+        // place in it, and the frames after it too.
+        TTransitionView* v = makePlacedView();
         v->setManual(true);
         v->setStyle(110);
         v->Picture()->setGraphic(coded(3));
@@ -324,56 +366,112 @@ private slots:
         v->setProgress(37);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QTRY_COMPARE(onScreen(), composed());
+        QTRY_COMPARE(onScreen(v), rgb(v->Screen()));
+        QCOMPARE(bufferOf(v), onScreen(v));
         // What the view says it shows stays that frame while frames go on
         // being composed unseen.
-        const QImage shown = composed();
+        const QImage shown = onScreen(v);
         m_form->hide();
         v->setProgress(45);
-        QCOMPARE(v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888), shown);
+        QCOMPARE(bufferOf(v), shown);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         for (int p : { 46, 60, 20 }) {
             v->setProgress(p);
-            QTRY_COMPARE(onScreen(), composed());
-            QCOMPARE(v->PaintBuffer().copy(0, 0, 301, 163).convertToFormat(QImage::Format_RGB888), composed());
+            QTRY_COMPARE(onScreen(v), rgb(v->Screen()));
+            QCOMPARE(bufferOf(v), onScreen(v));
         }
+    }
 
-        // The next transition starts from the last frame shown, also when
-        // that frame was painted straight: a new view shows a finished
-        // transition with one paint, and the next one must find its picture
-        // as the old screen (where a triangle of style 110 has not reached).
-        m_form = std::make_unique<QWidget>();
-        m_form->resize(340, 200);
-        v = new TTransitionView(m_form.get());
-        v->setAutoSize(false);
-        v->setGeometry(17, 11, 301, 163);
-        v->setDelay(0);
-        v->Picture()->setGraphic(coded(5));
+    // After a view's first paint, what may change in the same turn before
+    // the next paint: none of it is on screen yet.
+    void aNewTransitionStartsFromWhatWasShown_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QColor>("color");      // invalid: kept
+        QTest::addColumn<QSize>("viewSize");    // empty: kept
+        QTest::addColumn<QSize>("pictureSize"); // the new picture's; 301 x 163 when empty
+        QTest::newRow("a new picture") << false << QColor() << QSize() << QSize();
+        QTest::newRow("cleared") << true << QColor() << QSize() << QSize();
+        QTest::newRow("cleared, another colour") << true << QColor(Qt::red) << QSize() << QSize();
+        QTest::newRow("cleared, a smaller view") << true << QColor() << QSize(250, 140) << QSize();
+        QTest::newRow("cleared, a smaller picture") << true << QColor() << QSize() << QSize(200, 120);
+    }
+
+    void aNewTransitionStartsFromWhatWasShown()
+    {
+        TTransitionView* v = makePlacedView();
+        QImage shown;
+        QVERIFY(showThenChange(v, shown));
+        // A style past the last leaves the old screen as it is, every pixel
+        // of it to be seen.
+        v->setManual(true);
+        v->setStyle(transition::LastStyle + 1);
         v->Execute();
-        QTRY_VERIFY(!v->Busy());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QTRY_COMPARE(onScreen(), composed());
+        v->setProgress(50);
+        QCOMPARE(rgb(v->Screen()), shown.copy(0, 0, v->Screen().width(), v->Screen().height()));
+    }
+
+    void thePaintBufferHoldsWhatWasShown_data() { aNewTransitionStartsFromWhatWasShown_data(); }
+
+    void thePaintBufferHoldsWhatWasShown()
+    {
+        TTransitionView* v = makePlacedView();
+        QImage shown;
+        QVERIFY(showThenChange(v, shown));
+        QCOMPARE(v->PaintBuffer().convertToFormat(QImage::Format_RGB888), shown);
+        // Then what the paints after the changes show, whole and in part.
+        v->repaint();
+        QTRY_COMPARE(onScreen(v), bufferOf(v));
         v->setManual(true);
         v->setStyle(110);
-        v->Picture()->setGraphic(coded(7));
         v->Execute();
-        v->setProgress(30);
-        gfx::Bitmap old = coded(5), picture = coded(7), expected = coded(5);
-        transition::FrameContext frame;
-        frame.oldScreen = &old;
-        frame.picture = &picture;
-        frame.screen = &expected;
-        frame.style = 110;
-        frame.step = static_cast<uint16_t>(v->Step());
-        for (uint8_t p : { 0, 30 }) {
-            frame.progress = p;
-            transition::UpdateFrame(frame);
+        for (int p : { 30, 60, 20 }) {
+            v->setProgress(p);
+            QTRY_COMPARE(onScreen(v), bufferOf(v));
         }
-        QCOMPARE(v->Screen().pixel(300, 150), old.pixel(300, 150));
-        QVERIFY(v->Screen() == expected);
-        QTRY_COMPARE(onScreen(), composed());
+    }
+
+    void handlerPixelsReachTheWindow_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<int>("style");
+        // Uncovering from the left changes the left part only; style 0 is the
+        // one that calls OnCustomDraw.
+        QTest::newRow("OnAfterNewFrame") << QStringLiteral("OnAfterNewFrame") << 5;
+        QTest::newRow("OnBeforeNewFrame") << QStringLiteral("OnBeforeNewFrame") << 5;
+        QTest::newRow("OnCustomDraw") << QStringLiteral("OnCustomDraw") << 0;
+    }
+
+    void handlerPixelsReachTheWindow()
+    {
+        // A handler may draw where the style changes nothing: the window and
+        // the paint buffer must show it all the same.
+        QFETCH(QString, handler);
+        QFETCH(int, style);
+        TTransitionView* v = makePlacedView();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        TCustomDrawEvent& slot = handler == QLatin1String("OnAfterNewFrame") ? v->OnAfterNewFrame
+            : handler == QLatin1String("OnBeforeNewFrame")                   ? v->OnBeforeNewFrame
+                                                                             : v->OnCustomDraw;
+        // A mark in the bottom right corner, another at each frame.
+        slot = [](QObject* sender, const gfx::Bitmap&, gfx::Bitmap& s) {
+            const int progress = static_cast<TTransitionView*>(sender)->Progress();
+            for (int y = s.height() - 20; y < s.height(); ++y)
+                for (int x = s.width() - 20; x < s.width(); ++x)
+                    s.setPixel(x, y, { uint8_t(2 * progress), 0, 255 });
+        };
+        v->setManual(true);
+        v->setStyle(static_cast<uint8_t>(style));
+        v->Picture()->setGraphic(coded(3));
+        v->Execute();
+        for (int p : { 10, 30, 20 }) {
+            v->setProgress(p);
+            QCOMPARE(v->Screen().pixel(300, 162), (gfx::Color { uint8_t(2 * p), 0, 255 }));
+            QCOMPARE(bufferOf(v), rgb(v->Screen()));
+            QTRY_COMPARE(onScreen(v), rgb(v->Screen()));
+        }
     }
 
     void stretchFineKeepsTheAspectRatio()
