@@ -11,6 +11,7 @@
 #include "platform/DiscLayout.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -498,7 +499,7 @@ void TForm2::ListBox1MouseMove(const QPoint& pos)
     }
     // The hint follows the row under the pointer, as if shown again every 100 ms.
     if (!m_listHint.isEmpty())
-        QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), m_listHint, ListBox1->viewport());
+        QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), platform::plainHint(m_listHint), ListBox1->viewport());
 }
 
 void TForm2::showMessage(const QString& text)

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
+#include "platform/PlainText.h"
 #include "platform/QtAdapters.h"
 
 #include <QApplication>
@@ -202,7 +203,7 @@ bool TVSS::LoadButtons(const QString& fileName)
         std::memcpy(m_buttons[i].CmdLine.data(), block.cmdLine.data(),
                     std::min(block.cmdLine.size(), m_buttons[i].CmdLine.size()));
         const QString hint = platform::fromGbk(QByteArray::fromStdString(block.hint));
-        image->setToolTip(hint);
+        image->setToolTip(platform::plainHint(hint));
         image->setAccessibleName(hint);
         image->show();
     }

@@ -40,6 +40,8 @@ BoxAnswer QtMessageBoxes::show(QWidget* parent, const QString& text, const QStri
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    // File names and messages from the disc are text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
+#include <QTextDocumentFragment>
 #include <QCursor>
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,7 +131,7 @@ private slots:
         move(first, QPoint(51, 25));
         QVERIFY(menu->isLit(0));
         QCOMPARE(first->Picture().pixelColor(10, 10).red() > 200, true);
-        QCOMPARE(first->toolTip(), QStringLiteral("电子期刊"));
+        QCOMPARE(QTextDocumentFragment::fromHtml(first->toolTip()).toPlainText(), QStringLiteral("电子期刊"));
         QCOMPARE(first->accessibleName(), QStringLiteral("电子期刊"));
 
         // Moving within a lit button draws nothing new.
