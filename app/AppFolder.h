@@ -8,5 +8,5 @@ QString applicationFolder();
 void setApplicationFolder(const QString& folder);
 
 // A file of the disc: the folder joined with a relative path such as
-// "BGPIC\main.jpg", found without regard to letter case.
+// disc::layout::MainPicture (BGPIC\main.jpg), found without regard to letter case.
 QString discFile(const QString& folder, const QString& relative);

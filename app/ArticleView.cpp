@@ -2,7 +2,7 @@
 
 #include "web/ArticleViewBackend.h"
 #include "disc/Path.h"
-#include "gfx/Limits.h"
+#include "disc/Limits.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
 #include "platform/Module.h"
@@ -53,19 +53,19 @@ int openOnDisc(const std::string& folder, QByteArray path)
     // The address's path starts at the disc's root.
     while (path.startsWith('/'))
         path.remove(0, 1);
-    auto opened = disc::openFile(folder, path.toStdString(), limits::PictureFileBytes);
-    if (!opened && opened.errorKind() == gfx::ErrorKind::Missing) {
+    auto opened = disc::openFile(folder, path.toStdString(), disc::limits::PictureFileBytes);
+    if (!opened && opened.errorKind() == disc::ErrorKind::Missing) {
         const QString text = QString::fromUtf8(path);
         const QByteArray gbk = platform::toGbk(text);
         if (gbk != path && text.toUtf8() == path)
-            opened = disc::openFile(folder, gbk.toStdString(), limits::PictureFileBytes);
+            opened = disc::openFile(folder, gbk.toStdString(), disc::limits::PictureFileBytes);
     }
     if (opened)
         return *opened;
     switch (opened.errorKind()) {
-    case gfx::ErrorKind::Missing:
+    case disc::ErrorKind::Missing:
         return -ENOENT;
-    case gfx::ErrorKind::TooLarge:
+    case disc::ErrorKind::TooLarge:
         return -EFBIG;
     default:
         return -EACCES;

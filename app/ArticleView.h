@@ -27,7 +27,7 @@ public:
     ~ArticleView() override;
 
     // The address of a page of the disc, named by its path on the disc
-    // ("DATA\\2002\\htm\\2002rj001.htm", any letter case).
+    // (a year's first page, DATA\2002\htm\2002rj001.htm; any letter case).
     QUrl discUrl(const QString& relative) const;
     // Shows that page.
     void open(const QString& relative) { load(discUrl(relative)); }

@@ -1,6 +1,7 @@
 #include "Gallery.h"
 
 #include "AppFolder.h"
+#include "disc/Layout.h"
 #include "platform/DiscPath.h"
 #include "platform/PictureFile.h"
 #include "platform/QtAdapters.h"
@@ -38,7 +39,7 @@ gfx::Bitmap fromDisc(const QString& folder, const QString& relative, int which)
     if (folder.isEmpty())
         return builtIn(which);
     const auto found = platform::findOnDisc(folder, relative);
-    auto picture = found ? platform::loadPicture(*found) : gfx::Result<gfx::Bitmap>(found.failureDetails());
+    auto picture = found ? platform::loadPicture(*found) : disc::Result<gfx::Bitmap>(found.failureDetails());
     return picture ? std::move(*picture) : builtIn(which);
 }
 
@@ -48,8 +49,8 @@ Gallery::Gallery(const QString& discFolder, QWidget* parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("discfront transition gallery"));
-    m_pictures[0] = fromDisc(discFolder, QStringLiteral("BGPIC\\main.jpg"), 0);
-    m_pictures[1] = fromDisc(discFolder, QStringLiteral("BGPIC\\ebook.jpg"), 1);
+    m_pictures[0] = fromDisc(discFolder, QString::fromLatin1(disc::layout::MainPicture), 0);
+    m_pictures[1] = fromDisc(discFolder, QString::fromLatin1(disc::layout::ArchivePicture), 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -6,7 +6,7 @@
 #include "ScreenFont.h"
 #include "TForm2.h"
 #include "WarmWebView.h"
-#include "platform/DiscLayout.h"
+#include "disc/Layout.h"
 #include "platform/Timing.h"
 #include "TForm3.h"
 #include "TForm4.h"
@@ -14,7 +14,7 @@
 #include "ScreenKeys.h"
 #include "platform/Settings.h"
 #include "TScreen.h"
-#include "gfx/Text936.h"
+#include "disc/Text936.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
@@ -35,8 +35,8 @@ const QString TForm1::PortalAddress = QStringLiteral("https://www.example.com/")
 namespace {
 
 // The main menu's pictures on the disc.
-const QString MenuPicture = QStringLiteral("BGPIC\\main.jpg");
-const QString MenuHoverPicture = QStringLiteral("BGPIC\\mainhover.jpg");
+const QString MenuPicture = QString::fromLatin1(disc::layout::MainPicture);
+const QString MenuHoverPicture = QString::fromLatin1(disc::layout::MainHoverPicture);
 
 int screenWidth()
 {
@@ -115,11 +115,6 @@ void TForm1::setUpMenu()
     VSS1->OnCompleted = [this](QObject*) {
         hidePanels(); // an opening that never painted a frame
         prepareBrowserSoon();
-        // Called once: taken out first, so it may replace itself.
-        auto shown = std::move(onOpeningShown);
-        onOpeningShown = nullptr;
-        if (shown)
-            shown();
     };
     // A missing or damaged picture or button map is shown, and the screen goes
     // on with what is there: the music still starts and EXIT still works.
@@ -131,7 +126,7 @@ void TForm1::setUpMenu()
     if (!VSS1->BgShow()->Busy())
         hidePanels(); // no opening to wait for
     DiscApplication::guarded(
-        [this] { VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\2002.brf"))); });
+        [this] { VSS1->LoadButtons(discFile(m_appFolder, QString::fromLatin1(disc::layout::MainButtonMap))); });
 }
 
 void TForm1::prefetchPictures(const QString& discFolder)
@@ -152,13 +147,13 @@ void TForm1::hidePanels()
 
 void TForm1::prepareBrowserSoon()
 {
-    if (!prepareBrowser || m_ending)
+    if (m_ending)
         return;
     // Out of the handler that asked, once the frame just drawn is on screen.
     QTimer::singleShot(0, this, [this] {
         if (m_ending || !isVisible())
             return;
-        warmweb::prepare(this, m_appFolder, QString::fromLatin1(disc::YearFirstPages[4]));
+        warmweb::prepare(this, m_appFolder, QString::fromLatin1(disc::layout::OpeningYear.firstPage));
     });
 }
 
@@ -168,7 +163,7 @@ void TForm1::startMusic()
         MediaPlayer1->close();
     // Music that cannot be played (missing, or leading off the disc) is
     // silence, not an error.
-    const auto music = platform::findOnDisc(m_appFolder, QStringLiteral("BGMUSIC\\BgMusic.mp3"));
+    const auto music = platform::findOnDisc(m_appFolder, QString::fromLatin1(disc::layout::Music));
     if (music)
         MediaPlayer1->setFileName(*music);
     if (!music || !MediaPlayer1->open()) {
@@ -198,19 +193,19 @@ void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
     const QByteArray command = QByteArray::fromStdString(text936::raiseAscii(szCmdLine.toStdString()));
     platform::markTime(QStringLiteral("menu command %1").arg(QLatin1String(command)));
     // Each word is tested by itself, in this order.
-    if (command == "EBOOK") {
+    if (command == disc::layout::mainmenu::Archive) {
         showModal(Form2);
         prepareBrowserSoon(); // for the next time
     }
-    if (command == "OEM")
+    if (command == disc::layout::mainmenu::Partners)
         showModal(Form5);
-    if (command == "GAME")
+    if (command == disc::layout::mainmenu::Games)
         showModal(Form4);
-    if (command == "BOOK")
-        platform::Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("html\\html\\vedizir.html")));
-    if (command == "MAVRO")
+    if (command == disc::layout::mainmenu::Guide)
+        platform::Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::GuidePage)));
+    if (command == disc::layout::mainmenu::Portal)
         platform::Launcher::shellOpen(PortalAddress);
-    if (command == "EXIT")
+    if (command == disc::layout::mainmenu::Exit)
         showModal(Form3);
 }
 
@@ -229,7 +224,7 @@ void TForm1::endProgram()
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
     const bool handled = handleScreenKey(
-        event, [this] { VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E'); },
+        event, [this] { VSS1BtnClick(this, QByteArray(disc::layout::mainmenu::Exit), 'E'); },
         [this](bool next) { focusNextPrevChild(next); });
     if (!handled)
         QWidget::keyPressEvent(event);
@@ -242,7 +237,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     if (!m_ending) {
         event->ignore();
         if (!shownScreen())
-            VSS1BtnClick(this, QByteArrayLiteral("EXIT"), 'E');
+            VSS1BtnClick(this, QByteArray(disc::layout::mainmenu::Exit), 'E');
         return;
     }
     // Closing the main form from the program ends the program. Posted, so

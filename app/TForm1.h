@@ -29,11 +29,6 @@ public:
     void toggleMute();
 
     QString applicationFolder() const { return m_appFolder; }
-    // Called when the opening picture is fully shown (for --screenshot).
-    std::function<void()> onOpeningShown;
-    // Whether the archive browser's web view is made ahead, while the menu is
-    // on screen (not for a run that only takes a picture of the menu).
-    bool prepareBrowser = true;
 
     static const QString PortalAddress;
 

@@ -4,11 +4,12 @@
 #include "AppFolder.h"
 #include "ArticleView.h"
 #include "WarmWebView.h"
-#include "gfx/Text936.h"
+#include "disc/Text936.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "platform/DiscError.h"
-#include "platform/DiscLayout.h"
+#include "disc/Layout.h"
+#include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlainText.h"
@@ -237,11 +238,11 @@ TForm2::TForm2(QWidget* parent)
     BULabel7->OnClick = [this](QObject* s) { BULabel7Click(s); };
 
     m_years = {
-        { BULabel3, "DATA\\1998\\1998.znt", "DATA\\1998\\htm\\", disc::YearFirstPages[0] },
-        { BULabel4, "DATA\\1999\\1999.znt", "DATA\\1999\\htm\\", disc::YearFirstPages[1] },
-        { BULabel5, "DATA\\2000\\2000.znt", "DATA\\2000\\htm\\", disc::YearFirstPages[2] },
-        { BULabel6, "DATA\\2001\\2001.znt", "DATA\\2001\\htm\\", disc::YearFirstPages[3] },
-        { BULabel7, "DATA\\2002\\2002.znt", "DATA\\2002\\htm\\", disc::YearFirstPages[4] },
+        { BULabel3, disc::layout::Years[0].index, disc::layout::Years[0].pageFolder, disc::layout::Years[0].firstPage },
+        { BULabel4, disc::layout::Years[1].index, disc::layout::Years[1].pageFolder, disc::layout::Years[1].firstPage },
+        { BULabel5, disc::layout::Years[2].index, disc::layout::Years[2].pageFolder, disc::layout::Years[2].firstPage },
+        { BULabel6, disc::layout::Years[3].index, disc::layout::Years[3].pageFolder, disc::layout::Years[3].firstPage },
+        { BULabel7, disc::layout::Years[4].index, disc::layout::Years[4].pageFolder, disc::layout::Years[4].firstPage },
     };
     FormCreate();
 }
@@ -260,7 +261,7 @@ void TForm2::FormCreate()
     setClientSize(800, 600);
     m_appFolder = applicationFolder();
     m_index.clear();
-    m_pageFolder = QStringLiteral("DATA\\2002\\htm\\");
+    m_pageFolder = QString::fromLatin1(disc::layout::OpeningYear.pageFolder);
 }
 
 void TForm2::FormDestroy()
@@ -286,7 +287,7 @@ void TForm2::loadYear(const QString& indexFile)
     m_rowLines.clear();
     const QString path = discFile(m_appFolder, indexFile);
     if (auto loaded = m_index.load(QFile::encodeName(path).toStdString()); !loaded)
-        throw platform::DiscError(QFile::decodeName(QByteArray::fromStdString(loaded.error())));
+        throw platform::DiscError(platform::errorText(loaded));
     showYearList();
 }
 
@@ -315,8 +316,8 @@ void TForm2::FormShow()
     // Should the first year or the picture be unreadable, the error is shown
     // and the controls come up at once, so the screen can be used and closed.
     const bool ok = DiscApplication::guarded([this] {
-        loadYear(QStringLiteral("DATA\\2002\\2002.znt"));
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\ebook.jpg")));
+        loadYear(QString::fromLatin1(disc::layout::OpeningYear.index));
+        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::ArchivePicture)));
         TransView1->Execute();
     });
     if (!ok) {
@@ -339,7 +340,7 @@ void TForm2::TransView1Complete(QObject*)
         },
         Qt::SingleShotConnection);
     setControlsVisible(true);
-    navigate(QString::fromLatin1(disc::YearFirstPages[4]));
+    navigate(QString::fromLatin1(disc::layout::OpeningYear.firstPage));
     for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })
         l->ColorChange = true;
     BULabel7->setFontColor(Mark);
@@ -561,13 +562,13 @@ void TForm2::fullTextSearch()
         });
         return !stop->load(); // a closed screen stops the build
     };
-    m_opening = new QFutureWatcher<gfx::Result<std::shared_ptr<archive::FullTextIndex>>>(this);
+    m_opening = new QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>(this);
     connect(m_opening, &QFutureWatcherBase::finished, this, [this] {
         auto opened = m_opening->result();
         m_opening->deleteLater();
         m_opening = nullptr;
         if (!opened) {
-            showMessage(QStringLiteral("无法建立全文索引：%1").arg(QString::fromStdString(opened.error())));
+            showMessage(QStringLiteral("无法建立全文索引：%1").arg(platform::errorText(opened)));
             // Not an empty list to stare at: the box is cleared and the
             // year's titles come back (ticking it again tries once more).
             if (FullText->isChecked())

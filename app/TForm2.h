@@ -59,12 +59,6 @@ public:
     void CB1Click(QObject* sender);
     void FormDestroy();
 
-    // What the screen holds: the year read, where its pages are, the list.
-    const archive::ArchiveIndex& index() const { return m_index; }
-    QString currentPageFolder() const { return m_pageFolder; }
-    QString listHint() const { return m_listHint; }
-    int horizontalExtent() const { return m_extent; }
-
     static const QColor Mark; // EDBF45, the current year's colour
 
 protected:
@@ -106,7 +100,7 @@ private:
     // Full-text mode: the index (opened, or built in the background the first
     // time), the query and what it found.
     std::shared_ptr<archive::FullTextIndex> m_fullText;
-    QFutureWatcher<gfx::Result<std::shared_ptr<archive::FullTextIndex>>>* m_opening = nullptr;
+    QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>* m_opening = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stopBuilding;
     QString m_fullTextQuery;
     std::vector<archive::FullTextHit> m_hits;

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "disc/Layout.h"
 #include "TForm1.h"
 
 #include <QTimer>
@@ -26,7 +27,7 @@ void TForm3::FormShow()
 {
     setClientSize(800, 600);
     const bool shown = DiscApplication::guarded([this] {
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\exit.jpg")));
+        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::ExitPicture)));
         TransView1->Execute();
     });
     // Without its picture there is nothing to click: end the program as the

@@ -3,10 +3,11 @@
 #include "AppFolder.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
-#include "gfx/Limits.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/WholeFile.h"
 #include "platform/DiscError.h"
-#include "platform/DiscLayout.h"
+#include "disc/Layout.h"
+#include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
 #include "platform/PictureFile.h"
@@ -122,9 +123,9 @@ QList<QWidget*> TForm4::shownAfterTransition() const
 void TForm4::loadDescription()
 {
     const QString path = discFile(m_appFolder, m_currentGame + QStringLiteral(".txt"));
-    auto text = gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::DescriptionBytes);
+    auto text = disc::readWholeFile(QFile::encodeName(path).toStdString(), disc::limits::DescriptionBytes);
     if (!text)
-        throw platform::DiscError(QString::fromStdString(text.error()));
+        throw platform::DiscError(platform::errorText(text));
     QByteArray bytes = QByteArray::fromStdString(*text);
     // CR LF, a lone CR and a lone LF all break the line.
     bytes.replace("\r\n", "\n").replace('\r', '\n');
@@ -135,19 +136,19 @@ void TForm4::loadPicture()
 {
     auto picture = platform::loadPicture(discFile(m_appFolder, m_currentGame + QStringLiteral(".jpg")));
     if (!picture)
-        throw platform::DiscError(QString::fromStdString(picture.error()));
+        throw platform::DiscError(platform::errorText(picture));
     Image1->setPixmap(QPixmap::fromImage(platform::toQImage(*picture).copy()));
 }
 
 void TForm4::FormShow()
 {
     setClientSize(800, 600);
-    m_currentGame = QString::fromLatin1(disc::Games[0]);
+    m_currentGame = QString::fromLatin1(disc::layout::Games[0]);
     // Each step stops the rest when it fails, and the screen is shown all the
     // same: with the controls as laid out when the transition cannot start.
     const bool ok = DiscApplication::guarded([this] {
         loadDescription();
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QStringLiteral("BGPIC\\soft.jpg")));
+        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::GamesPicture)));
         TransView1->Execute();
         for (QWidget* w : shownAfterTransition())
             w->hide();
@@ -173,12 +174,12 @@ void TForm4::chooseGame(const QString& basePath)
     loadPicture();
 }
 
-void TForm4::BULabel1Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[0])); }
-void TForm4::BULabel5Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[1])); }
-void TForm4::BULabel6Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[2])); }
-void TForm4::BULabel13Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[3])); }
-void TForm4::BULabel14Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[4])); }
-void TForm4::BULabel2Click(QObject*) { chooseGame(QString::fromLatin1(disc::Games[5])); }
+void TForm4::BULabel1Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[0])); }
+void TForm4::BULabel5Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[1])); }
+void TForm4::BULabel6Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[2])); }
+void TForm4::BULabel13Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[3])); }
+void TForm4::BULabel14Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[4])); }
+void TForm4::BULabel2Click(QObject*) { chooseGame(QString::fromLatin1(disc::layout::Games[5])); }
 
 void TForm4::BULabel19Click(QObject*)
 {

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "disc/Layout.h"
 #include "platform/DesktopApplications.h"
 #include "ScreenFont.h"
 #include "platform/Launcher.h"
@@ -39,7 +40,7 @@ void TForm5::askForReader()
         nullptr, ReaderQuestion, QStringLiteral("警告"), platform::BoxIcon::Warning, platform::BoxButtons::YesNo);
     if (answer == platform::BoxAnswer::Yes)
         DiscApplication::guarded([this] {
-            platform::Launcher::runCommandLine(discFile(m_appFolder, QStringLiteral("support\\Acrobat.exe")));
+            platform::Launcher::runCommandLine(discFile(m_appFolder, QString::fromLatin1(disc::layout::ReaderInstaller)));
         });
 }
 
@@ -50,11 +51,11 @@ void TForm5::FormShow()
         VSS1->AttachForm(this);
         VSS1->IsExecute = true;
         VSS1->ShowStyle = 74;
-        VSS1->BgPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oem.jpg"));
-        VSS1->HoverPicture = discFile(m_appFolder, QStringLiteral("BGPIC\\oemhover.jpg"));
+        VSS1->BgPicture = discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerPicture));
+        VSS1->HoverPicture = discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerHoverPicture));
         connect(VSS1->BgShow(), &TCustomTransitionView::completed, this, &TForm5::markSettled);
         VSS1->ShowBackground();
-        buttons = VSS1->LoadButtons(discFile(m_appFolder, QStringLiteral("pubcd\\oem.brf")));
+        buttons = VSS1->LoadButtons(discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerButtonMap)));
     });
     // A screen without its picture or buttons (HOME among them) has no way
     // back but this: the error has been shown, the main menu comes back.
@@ -65,21 +66,22 @@ void TForm5::FormShow()
 void TForm5::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
 {
     using platform::Launcher;
+    namespace partnermenu = disc::layout::partnermenu;
     const QString open = QStringLiteral("open");
     // Compared exactly, as an else-chain.
-    if (szCmdLine == "IDUBA")
+    if (szCmdLine == partnermenu::KingsoftSite)
         Launcher::shellOpen(KingsoftAddress, open);
-    else if (szCmdLine == "IDUBASETUP")
-        Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\kingsoft\\setup.exe")), open);
-    else if (szCmdLine == "ULEAD")
+    else if (szCmdLine == partnermenu::KingsoftSetup)
+        Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::KingsoftInstaller)), open);
+    else if (szCmdLine == partnermenu::UleadSite)
         Launcher::shellOpen(UleadAddress, open);
-    else if (szCmdLine == "ULEADSETUP")
-        Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\UVS5TrialEng.exe")), open);
-    else if (szCmdLine == "ULEADNO") {
+    else if (szCmdLine == partnermenu::UleadSetup)
+        Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::UleadInstaller)), open);
+    else if (szCmdLine == partnermenu::UleadManual) {
         if (platform::documentReaderInstalled())
-            Launcher::shellOpen(discFile(m_appFolder, QStringLiteral("oem\\VideoStudio\\vstudio5.pdf")), open);
+            Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::UleadManualFile)), open);
         else
             askForReader();
-    } else if (szCmdLine == "HOME")
+    } else if (szCmdLine == partnermenu::Home)
         close();
 }

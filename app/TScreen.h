@@ -20,11 +20,13 @@ class TScreen : public QDialog {
 public:
     explicit TScreen(QWidget* parent = nullptr);
 
-    // Whether the screen has finished opening: its transition has ended (or
-    // could not start) and what it shows first is on screen.
-    bool isSettled() const { return m_settled; }
-
 signals:
+    // Emitted once, when the screen has finished opening: its picture has
+    // come in (or could not) and what it shows first is on screen, the
+    // archive browser's first page drawn. Until then the screen's controls
+    // may still be hidden and its picture still coming; from then on it looks
+    // and answers as it will, and whoever opened it can act on it (a
+    // scripted run takes its picture then).
     void settled();
 
 protected:

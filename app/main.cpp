@@ -2,32 +2,28 @@
 
 #include "AppFolder.h"
 #include "DiscApplication.h"
+#include "DiscChoice.h"
+#include "ExitStatus.h"
 #include "Gallery.h"
+#include "ScriptedRun.h"
 #include "TForm1.h"
-#include "TScreen.h"
 #include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Settings.h"
 #include "platform/Taskbar.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -41,15 +37,6 @@ int runDockGuard(const char* ids)
             docks.append(id.toULong());
     return platform::Taskbar::runGuard(docks);
 }
-
-// A screenshot run ends by itself long before this: the opening transition
-// takes a second, a screen opened from the menu a few more.
-constexpr int ScreenshotRunLimitMs = 60000;
-// The gallery's screenshot shows this style at work (a squeeze).
-constexpr int GalleryShotStyle = 2;
-// A screen opened for a screenshot settles within a few seconds of showing
-// (its transition is a second; a first page a fraction more).
-constexpr int ScreenSettleLimitMs = 15000;
 
 void prepareEnvironment()
 {
@@ -66,49 +53,6 @@ void prepareEnvironment()
     // The embedded web view refuses to run as root with its sandbox on.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-// Says that a folder holds no disc, naming what it lacks.
-void sayNoDisc(const QString& dir)
-{
-    platform::MessageBoxes::current().show(
-        nullptr,
-        QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。")
-            .arg(QDir::toNativeSeparators(dir), platform::missingDiscFiles(dir).join(QStringLiteral("、"))),
-        QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
-}
-
-// Asks for the disc's folder until the user gives one that holds a disc, or
-// gives up (an empty result). The choice is remembered for the next start.
-QString askForDisc(QString start)
-{
-    for (;;) {
-        const QString dir = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择光盘所在的文件夹"), start);
-        if (dir.isEmpty())
-            return {};
-        if (platform::holdsDisc(dir)) {
-            platform::settings::setDiscFolder(dir);
-            return dir;
-        }
-        sayNoDisc(dir);
-        start = dir;
-    }
-}
-
-// Where the disc is when the command line names none: the program's own
-// folder, a mounted disc or folder, the folder chosen last time, or (when
-// someone is there to answer) the user's choice.
-QString locateDisc(bool mayAsk)
-{
-    const QString own = QCoreApplication::applicationDirPath();
-    if (platform::holdsDisc(own))
-        return own;
-    if (const QString found = platform::findDisc(platform::mediaRoots()); !found.isEmpty())
-        return found;
-    const QString remembered = platform::settings::discFolder();
-    if (!remembered.isEmpty() && platform::holdsDisc(remembered))
-        return remembered;
-    return mayAsk ? askForDisc(remembered.isEmpty() ? QDir::homePath() : remembered) : QString();
 }
 
 // Shows the main window. On native Wayland the window cannot be placed and
@@ -166,15 +110,20 @@ std::unique_ptr<QWidget> showMainWindow(QWidget* form)
     return nullptr;
 }
 
-} // namespace
+// What the command line asks for.
+struct Options {
+    QString disc;               // the disc's folder, if named
+    bool discByOption = false;  // named with --disc, not handed over by the desktop
+    bool gallery = false;
+    QString screenshot;         // where a scripted run's picture goes
+    QByteArray open;            // the menu command whose screen it takes
+};
 
-int main(int argc, char** argv)
+// Reads the command line into `options`. A status means the program ends at
+// once with it: help, the version, or a wrong argument (said on standard
+// error).
+std::optional<int> readCommandLine(int argc, char** argv, Options& options)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--dock-guard") == 0)
-        return runDockGuard(argv[2]);
-
-    // The command line is read before any window system is touched, so a bad
-    // argument ends at once, with or without a display.
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The front-end of the magazine's 1998-2002 article disc."));
@@ -199,45 +148,64 @@ int main(int argc, char** argv)
         arguments << platform::pathFromArgument(argv[i]);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "discfront: %s\n", qPrintable(parser.errorText()));
-        return 2;
+        return ExitUsage;
     }
     if (parser.isSet(help)) {
         std::printf("%s", qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("discfront"))));
-        return 0;
+        return ExitOk;
     }
     if (parser.isSet(version)) {
         std::printf("discfront %s\n", DISCFRONT_VERSION);
-        return 0;
+        return ExitOk;
     }
     if (parser.positionalArguments().size() > 1 || (parser.isSet(disc) && !parser.positionalArguments().isEmpty())) {
         std::fprintf(stderr, "discfront: name one disc folder\n");
-        return 2;
+        return ExitUsage;
     }
-    QString named = parser.isSet(disc) ? parser.value(disc) : QString();
+    options.discByOption = parser.isSet(disc);
+    options.disc = options.discByOption ? parser.value(disc) : QString();
     if (!parser.positionalArguments().isEmpty()) {
-        named = platform::folderFromArgument(parser.positionalArguments().constFirst());
-        if (named.isEmpty()) {
+        options.disc = platform::folderFromArgument(parser.positionalArguments().constFirst());
+        if (options.disc.isEmpty()) {
             std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(parser.positionalArguments().constFirst()));
-            return 2;
+            return ExitUsage;
         }
     }
-    if (!named.isEmpty()) {
-        const QString dir = named;
-        const QFileInfo info(dir);
+    if (!options.disc.isEmpty()) {
+        const QFileInfo info(options.disc);
         if (!info.exists()) {
-            std::fprintf(stderr, "discfront: the disc folder '%s' does not exist\n", qPrintable(dir));
-            return 2;
+            std::fprintf(stderr, "discfront: the disc folder '%s' does not exist\n", qPrintable(options.disc));
+            return ExitUsage;
         }
         if (!info.isDir()) {
-            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(dir));
-            return 2;
+            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(options.disc));
+            return ExitUsage;
         }
     }
+    options.gallery = parser.isSet(gallery);
+    if (parser.isSet(screenshot))
+        options.screenshot = QFileInfo(parser.value(screenshot)).absoluteFilePath();
+    options.open = parser.value(openWord).toLatin1();
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--dock-guard") == 0)
+        return runDockGuard(argv[2]);
+
+    // The command line is read before any window system is touched, so a bad
+    // argument ends at once, with or without a display.
+    Options options;
+    if (const std::optional<int> status = readCommandLine(argc, argv, options))
+        return *status;
 
     // A disc named on the command line has its menu pictures decoded while
     // the application connects to the display.
-    if (!parser.isSet(gallery) && !named.isEmpty()) {
-        setApplicationFolder(named);
+    if (!options.gallery && !options.disc.isEmpty()) {
+        setApplicationFolder(options.disc);
         TForm1::prefetchPictures(applicationFolder());
     }
 
@@ -253,135 +221,33 @@ int main(int argc, char** argv)
     platform::installTranslations();
     if (!platform::gbkAvailable()) {
         std::fprintf(stderr, "discfront: this system cannot decode GBK (code page 936) text\n");
-        return 1;
+        return ExitFailed;
     }
 
-    auto save = [](QWidget* window, const QString& file) {
-        if (!window->grab().save(file, "PNG")) {
-            std::fprintf(stderr, "discfront: cannot write %s\n", qPrintable(file));
-            return false;
-        }
-        std::printf("%s\n", qPrintable(file));
-        std::fflush(stdout);
-        return true;
-    };
+    std::unique_ptr<ScriptedRun> run;
+    if (!options.screenshot.isEmpty())
+        run = std::make_unique<ScriptedRun>(options.screenshot);
+    const auto finish = [&run](int loopStatus) { return run ? run->status(loopStatus) : loopStatus; };
 
-    if (parser.isSet(gallery)) {
-        if (!named.isEmpty())
-            setApplicationFolder(named);
-        Gallery window(named.isEmpty() ? QString() : applicationFolder());
+    if (options.gallery) {
+        if (!options.disc.isEmpty())
+            setApplicationFolder(options.disc);
+        Gallery window(options.disc.isEmpty() ? QString() : applicationFolder());
         window.show();
-        if (parser.isSet(screenshot)) {
-            // Taken half way through a style that shows both pictures side by
-            // side, once that frame is composed.
-            const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
-            window.view()->OnProgress = [&window, file, save](QObject*) {
-                if (window.style() != GalleryShotStyle || window.view()->Progress() < 50)
-                    return;
-                window.view()->OnProgress = nullptr;
-                QMetaObject::invokeMethod(
-                    &window, [&window, file, save] { QCoreApplication::exit(save(&window, file) ? 0 : 1); },
-                    Qt::QueuedConnection);
-            };
-        }
-        return app.exec();
+        if (run)
+            run->takeGallery(&window);
+        return finish(app.exec());
     }
 
-    // A scripted run has nobody to answer a message box: its text goes to
-    // standard error and the run ends with a status that says so.
-    platform::UnattendedMessageBoxes* unattended = nullptr;
-    if (parser.isSet(screenshot)) {
-        auto boxes = std::make_unique<platform::UnattendedMessageBoxes>();
-        unattended = boxes.get();
-        platform::MessageBoxes::install(std::move(boxes));
-        // Whatever happens, a scripted run ends.
-        QTimer::singleShot(ScreenshotRunLimitMs, qApp, [] {
-            std::fprintf(stderr, "discfront: the screenshot run did not finish in time\n");
-            QCoreApplication::exit(4);
-        });
-    }
-
-    // A folder opened from the desktop that is not a disc is said so, and the
-    // user may choose another.
-    if (!named.isEmpty() && !parser.isSet(disc) && !platform::holdsDisc(named)) {
-        sayNoDisc(named);
-        named = parser.isSet(screenshot) ? QString() : askForDisc(named);
-        if (named.isEmpty())
-            return parser.isSet(screenshot) ? 3 : 0;
-    }
-    if (named.isEmpty()) {
-        named = locateDisc(!parser.isSet(screenshot));
-        if (named.isEmpty()) {
-            if (parser.isSet(screenshot)) {
-                std::fprintf(stderr, "discfront: no disc found; name its folder with --disc\n");
-                return 2;
-            }
-            return 0; // the user chose not to open one
-        }
-    }
-    setApplicationFolder(named);
+    const DiscChoice disc = chooseDisc(options.disc, options.discByOption, !run);
+    if (disc.folder.isEmpty())
+        return disc.status;
+    setApplicationFolder(disc.folder);
     TForm1::prefetchPictures(applicationFolder()); // (a disc found here, not named)
 
     TForm1 form;
-    if (parser.isSet(screenshot)) {
-        const QString file = QFileInfo(parser.value(screenshot)).absoluteFilePath();
-        const QByteArray word = parser.value(openWord).toLatin1();
-        form.prepareBrowser = false;
-        form.onOpeningShown = [&form, file, word, save] {
-            auto taken = std::make_shared<bool>(false);
-            auto take = [&form, file, save, taken](QWidget* shown) {
-                if (std::exchange(*taken, true))
-                    return;
-                const bool ok = save(shown ? shown : &form, file);
-                if (shown)
-                    shown->close();
-                form.endProgram();
-                if (!ok)
-                    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-            };
-            if (word.isEmpty()) {
-                // After the events the last frame queued (the panels over
-                // the picture going).
-                QMetaObject::invokeMethod(&form, [take] { take(nullptr); }, Qt::QueuedConnection);
-                return;
-            }
-            // A screen opened from the menu is taken once it has settled: its
-            // transition ended and, for the archive browser, its first page
-            // on screen. The screen is looked for as the menu runs it.
-            auto* poll = new QTimer(&form);
-            QObject::connect(poll, &QTimer::timeout, &form, [poll, take] {
-                QPointer<TScreen> screen = shownScreen();
-                if (!screen || !screen->isVisible())
-                    return;
-                poll->stop();
-                if (screen->isSettled()) {
-                    take(screen.data());
-                    return;
-                }
-                QObject::connect(screen.data(), &TScreen::settled, screen.data(), [screen, take] { take(screen.data()); },
-                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-                // One that never settles (a page that never ends loading) is
-                // taken as it is.
-                QTimer::singleShot(ScreenSettleLimitMs, screen.data(), [screen, take] {
-                    std::fprintf(stderr, "discfront: the screen had not finished opening; taken as it was\n");
-                    take(screen.data());
-                });
-            });
-            poll->start(50);
-            QTimer::singleShot(0, &form, [&form, word] { form.VSS1BtnClick(nullptr, word, word[0]); });
-        };
-        // A disc whose opening picture never completes still gets its screenshot.
-        QTimer::singleShot(20000, &form, [&form] {
-            if (form.onOpeningShown) {
-                auto take = std::move(form.onOpeningShown);
-                form.onOpeningShown = nullptr;
-                take();
-            }
-        });
-    }
     const auto backdrop = showMainWindow(&form);
-    int status = app.exec();
-    if (status == 0 && unattended && unattended->count() > 0)
-        status = 3; // the picture was saved, but the disc had something to say
-    return status;
+    if (run)
+        run->takeMainMenu(&form, options.open);
+    return finish(app.exec());
 }

@@ -1,8 +1,8 @@
 #include "ArchiveIndex.h"
 
-#include "gfx/Limits.h"
-#include "gfx/Text936.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/Text936.h"
+#include "disc/WholeFile.h"
 
 namespace archive {
 
@@ -54,10 +54,10 @@ void ArchiveIndex::loadBytes(std::span<const char> bytes)
         m_titles.emplace_back(titleOf(line));
 }
 
-gfx::Result<bool> ArchiveIndex::load(const std::string& path)
+disc::Result<bool> ArchiveIndex::load(const std::string& path)
 {
     clear();
-    auto bytes = gfx::readWholeFile(path, limits::IndexFileBytes);
+    auto bytes = disc::readWholeFile(path, disc::limits::IndexFileBytes);
     if (!bytes)
         return bytes.failureDetails();
     loadBytes(*bytes);

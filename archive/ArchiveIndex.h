@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,9 +16,9 @@ namespace archive {
 class ArchiveIndex {
 public:
     // Empties both lists, then reads the file; on failure (the file cannot be
-    // opened or read, or is beyond limits::IndexFileBytes) the lists stay
+    // opened or read, or is beyond disc::limits::IndexFileBytes) the lists stay
     // empty and the error names the file.
-    gfx::Result<bool> load(const std::string& path);
+    disc::Result<bool> load(const std::string& path);
     void loadBytes(std::span<const char> bytes);
     void clear();
 

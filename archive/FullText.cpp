@@ -2,10 +2,12 @@
 
 #include "ArchiveIndex.h"
 #include "Sha256.h"
+#include "disc/Disc.h"
+#include "disc/Layout.h"
 #include "disc/Path.h"
-#include "gfx/Limits.h"
-#include "gfx/Text936.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/Text936.h"
+#include "disc/WholeFile.h"
 
 #include <libxml/HTMLparser.h>
 #include <xapian.h>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iconv.h>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -130,12 +133,6 @@ std::string_view utf8Prefix(std::string_view text, size_t bytes)
     return text.substr(0, bytes);
 }
 
-std::string indexFileOf(int year)
-{
-    const std::string y = std::to_string(year);
-    return "DATA\\" + y + "\\" + y + ".znt";
-}
-
 // The stamp is two short lines; anything larger is not ours.
 constexpr uint64_t StampBytes = 4096;
 // What an older build left while it was writing; a folder holding it was ours.
@@ -150,28 +147,21 @@ constexpr size_t MaxListedNames = 1 << 20;
 
 std::string readStamp(const std::filesystem::path& dir)
 {
-    const auto stamp = gfx::readWholeFile((dir / StampFile).string(), StampBytes);
+    const auto stamp = disc::readWholeFile((dir / StampFile).string(), StampBytes);
     return stamp ? *stamp : std::string();
 }
 
-std::string realPathOf(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-// The pages of a year's folder (DATA\1999\htm), found as disc::resolvePath
-// finds them but with the folder listed at most once: a year of 2,000 pages
-// copied in upper case ("99RJ001.HTM", as a plain ISO 9660 disc shows them)
-// would otherwise cost 2,000 scans of 2,000 names. A page costs a stat.
+// The pages of a year's folder (DATA\1999\htm), found as the disc finds
+// them but with the folder listed at most once: a year of 2,000 pages copied
+// in upper case ("99RJ001.HTM", as a plain ISO 9660 disc shows them) would
+// otherwise cost 2,000 scans of 2,000 names. A page costs a stat.
 class PageFolder {
 public:
-    PageFolder(const std::string& discRoot, const std::string& realRoot, int year)
-        : m_discRoot(discRoot)
-        , m_realRoot(realRoot)
-        , m_written("DATA\\" + std::to_string(year) + "\\htm\\")
+    PageFolder(const disc::Disc& disc, const disc::layout::Year& year)
+        : m_disc(disc)
+        , m_written(year.pageFolder)
     {
-        if (const auto folder = disc::resolvePath(discRoot, m_written))
+        if (const auto folder = disc.resolve(m_written))
             m_folder = *folder + '/';
     }
 
@@ -181,7 +171,7 @@ public:
     {
         const std::string name = std::string(page) + ".htm";
         // A name with folders in it ("..\..\x") is rare: resolved on its own.
-        if (name.find_first_of("/\\") != std::string::npos || (m_listed && m_names.size() >= MaxListedNames))
+        if (name.find_first_of("/\\") != std::string::npos || m_tooMany)
             return findAlone(name, path, info);
         if (m_folder.empty())
             return false; // the folder is missing or leads outside the disc, and so do its pages
@@ -189,21 +179,21 @@ public:
         if (::lstat(path.c_str(), &info) != 0) {
             const std::string* other = otherCase(name);
             if (!other)
-                return m_names.size() >= MaxListedNames && findAlone(name, path, info);
+                return m_tooMany && findAlone(name, path, info);
             path = m_folder + *other;
             if (::lstat(path.c_str(), &info) != 0)
                 return false;
         }
         // A link is followed only where it stays on the disc.
         if (S_ISLNK(info.st_mode))
-            return disc::liesInside(m_realRoot, path) && ::stat(path.c_str(), &info) == 0;
+            return disc::liesInside(m_disc.realRoot(), path) && ::stat(path.c_str(), &info) == 0;
         return true;
     }
 
 private:
     bool findAlone(const std::string& name, std::string& path, struct stat& info) const
     {
-        const auto found = disc::resolvePath(m_discRoot, m_written + name);
+        const auto found = m_disc.resolve(m_written + name);
         if (!found || ::stat(found->c_str(), &info) != 0)
             return false;
         path = *found;
@@ -211,28 +201,26 @@ private:
     }
 
     // The first name in the folder equal to `name` but for the case of ASCII
-    // letters, as disc::resolvePath would take it.
+    // letters, as disc::resolvePath would take it. A folder of more names
+    // than are listed has each page looked for on its own.
     const std::string* otherCase(const std::string& name)
     {
         if (!m_listed) {
             m_listed = true;
-            if (DIR* dir = ::opendir(m_folder.c_str())) {
-                while (const dirent* entry = ::readdir(dir)) {
-                    const std::string_view entryName(entry->d_name);
-                    if (m_names.size() >= MaxListedNames)
-                        break;
-                    if (entryName != "." && entryName != "..")
-                        m_names.emplace(text936::caseKey(entryName), entryName);
-                }
-                ::closedir(dir);
-            }
+            const auto names = m_disc.list(m_written, MaxListedNames);
+            if (names)
+                for (const std::string& entryName : *names)
+                    m_names.emplace(text936::caseKey(entryName), entryName);
+            m_tooMany = !names && names.errorKind() == disc::ErrorKind::TooLarge;
         }
         const auto it = m_names.find(text936::caseKey(name));
         return it == m_names.end() ? nullptr : &it->second;
     }
 
-    std::string m_discRoot, m_realRoot, m_written, m_folder;
+    disc::Disc m_disc;
+    std::string m_written, m_folder;
     bool m_listed = false;
+    bool m_tooMany = false;
     std::unordered_map<std::string, std::string> m_names; // case key: the first name with it
 };
 
@@ -267,13 +255,11 @@ Listing listPages(const std::string& discRoot)
         hash.add(":");
         hash.add(bytes);
     };
-    const std::string root = disc::writtenPath(discRoot, "");
-    const std::string realRoot = realPathOf(root);
-    for (int year = FirstYear; year <= LastYear; ++year) {
-        field(std::to_string(year));
-        const auto found = disc::resolvePath(discRoot, indexFileOf(year));
-        const auto bytes = found ? gfx::readWholeFile(*found, limits::IndexFileBytes)
-                                 : gfx::Result<std::string>(found.failureDetails());
+    const auto opened = disc::Disc::openFolder(discRoot);
+    for (const disc::layout::Year& year : disc::layout::Years) {
+        field(std::to_string(year.year));
+        const auto bytes = opened ? opened->readWhole(year.index, disc::limits::IndexFileBytes)
+                                  : disc::Result<std::string>(opened.failureDetails());
         if (!bytes) {
             field("none"); // a year without its index has no pages to find
             continue;
@@ -282,12 +268,13 @@ Listing listPages(const std::string& discRoot)
         field(*bytes);
         ArchiveIndex index;
         index.loadBytes(*bytes);
-        PageFolder folder(discRoot, realRoot, year);
+        PageFolder folder(*opened, year);
+        const std::string& root = opened->root();
         for (const std::string& line : index.lines()) {
             const std::string_view page = ArchiveIndex::pageNameOf(line);
             if (page.empty())
                 continue;
-            ListedPage listed { year, std::string(ArchiveIndex::titleOf(line)), {}, {} };
+            ListedPage listed { year.year, std::string(ArchiveIndex::titleOf(line)), {}, {} };
             struct stat info {};
             if (folder.find(page, listed.path, info)) {
                 listed.relative = listed.path.substr(std::min(listed.path.size(), root.size()));
@@ -305,9 +292,9 @@ Listing listPages(const std::string& discRoot)
     return listing;
 }
 
-gfx::Error writeFailure(const std::string& dir, const std::string& why)
+disc::Error writeFailure(const std::string& dir, const std::string& why)
 {
-    return gfx::Error { gfx::ErrorKind::Unreadable, "cannot write the full-text index in " + dir + ": " + why, dir };
+    return disc::Error { disc::ErrorKind::Unreadable, "cannot write the full-text index in %1: " + why, dir };
 }
 
 // Whether an existing folder may be replaced by a new index: it holds nothing
@@ -337,7 +324,7 @@ bool holdsOnlyAnIndex(const std::string& dir)
 // A new folder, `prefix` and six random letters, made as mkdtemp makes one
 // (never one that was there) but with the permissions the umask gives: an
 // index shipped on a disc is read by every user.
-gfx::Result<std::string> freshFolder(const std::string& prefix)
+disc::Result<std::string> freshFolder(const std::string& prefix)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -348,15 +335,15 @@ gfx::Result<std::string> freshFolder(const std::string& prefix)
         if (::mkdir(path.c_str(), 0777) == 0)
             return path;
         if (errno != EEXIST)
-            return gfx::Error { gfx::ErrorKind::Unreadable, std::strerror(errno), path };
+            return disc::Error { disc::ErrorKind::Unreadable, std::strerror(errno), path };
     }
-    return gfx::Error { gfx::ErrorKind::Unreadable, "no free name beside it", prefix };
+    return disc::Error { disc::ErrorKind::Unreadable, "no free name beside it", prefix };
 }
 
 // Moves the finished index in `fresh` to `target`, in the same folder; the
 // index that was there is removed only once the new one is in place. On
 // Linux the two trade names in one step, so the target is never missing.
-gfx::Result<bool> putInPlace(const std::string& fresh, const std::string& target)
+disc::Result<bool> putInPlace(const std::string& fresh, const std::string& target)
 {
     const auto failed = [&](int error) { return writeFailure(target, std::strerror(error)); };
     std::error_code ec;
@@ -397,10 +384,10 @@ std::string archiveId(const std::string& discRoot)
     return listPages(discRoot).id;
 }
 
-gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
+disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
                                            const BuildProgress& progress)
 {
-    using R = gfx::Result<IndexStats>;
+    using R = disc::Result<IndexStats>;
     std::string target = indexDir;
     while (target.size() > 1 && target.back() == '/')
         target.pop_back();
@@ -456,8 +443,8 @@ gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const st
                 return R::failure("the index was not finished");
             const ListedPage& page = listing.pages[i];
             // A row naming a page outside the disc names no page of it.
-            const auto html = page.path.empty() ? gfx::Result<std::string>::failure("", gfx::ErrorKind::Missing)
-                                                : gfx::readWholeFile(page.path, limits::PageFileBytes);
+            const auto html = page.path.empty() ? disc::Result<std::string>::failure("", disc::ErrorKind::Missing)
+                                                : disc::readWholeFile(page.path, disc::limits::PageFileBytes);
             if (!html) {
                 ++stats.skipped;
                 continue;
@@ -498,7 +485,10 @@ gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const st
 struct FullTextIndex::Private {
     Xapian::Database db;
     Xapian::Stem stem { "en" };
-    std::string discRoot; // when set, the disc a hit's page must be found on
+    // When the index is the disc's own, the disc a hit's page must be found
+    // on (none: a disc that could not be opened, where nothing is found).
+    bool pagesOnDisc = false;
+    std::optional<disc::Disc> disc;
 };
 
 FullTextIndex::FullTextIndex()
@@ -508,29 +498,33 @@ FullTextIndex::FullTextIndex()
 
 FullTextIndex::~FullTextIndex() = default;
 
-gfx::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::string& indexDir, const std::string& expectedId,
+disc::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::string& indexDir, const std::string& expectedId,
                                                                 const std::string& discRoot)
 {
-    using R = gfx::Result<std::shared_ptr<FullTextIndex>>;
+    using R = disc::Result<std::shared_ptr<FullTextIndex>>;
     const std::filesystem::path dir(indexDir);
     const std::string stamp = readStamp(dir);
     if (stamp.empty())
-        return R::failure("no finished full-text index in " + indexDir, gfx::ErrorKind::Missing);
+        return R::failure("no finished full-text index in %1", disc::ErrorKind::Missing, indexDir);
     std::istringstream lines(stamp);
     std::string format, id;
     std::getline(lines, format);
     std::getline(lines, id);
     if (format != StampFormat || (!expectedId.empty() && id != expectedId))
-        return R::failure("the full-text index in " + indexDir + " was made for another disc or version");
+        return R::failure("the full-text index in %1 was made for another disc or version", disc::ErrorKind::Malformed, indexDir);
     std::shared_ptr<FullTextIndex> index(new FullTextIndex);
-    index->d->discRoot = discRoot;
+    if (!discRoot.empty()) {
+        index->d->pagesOnDisc = true;
+        if (auto opened = disc::Disc::openFolder(discRoot))
+            index->d->disc = *opened;
+    }
     try {
         index->d->db = Xapian::Database((dir / DatabaseFolder).string());
         // A damaged database often opens; reading from it shows.
         if (auto first = index->d->db.postlist_begin(""); first != index->d->db.postlist_end(""))
             index->d->db.get_document(*first).get_data();
     } catch (const Xapian::Error& error) {
-        return R::failure("the full-text index in " + indexDir + " is damaged: " + error.get_description());
+        return R::failure("the full-text index in %1 is damaged: " + error.get_description(), disc::ErrorKind::Malformed, indexDir);
     }
     return index;
 }
@@ -582,7 +576,7 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_
             std::getline(data, hit.title);
             // The page is the index's word; a shipped index is the disc's,
             // and a name in it that leads off the disc (or to nothing) is no result.
-            if (!d->discRoot.empty() && !disc::resolvePath(d->discRoot, hit.page)) {
+            if (d->pagesOnDisc && (!d->disc || !d->disc->resolve(hit.page))) {
                 ++dropped;
                 continue;
             }
@@ -613,13 +607,15 @@ std::string FullTextIndex::snippetOf(std::string_view query, const FullTextHit& 
     }
 }
 
-gfx::Result<std::string> shippedIndexDir(const std::string& discRoot)
+disc::Result<std::string> shippedIndexDir(const std::string& discRoot)
 {
     // Not there yet is where one would be made; a link leaving the disc is
     // no place for it.
-    auto found = disc::resolvePath(discRoot, "DATA\\fulltext");
-    if (!found && found.errorKind() == gfx::ErrorKind::Missing)
-        return disc::writtenPath(discRoot, "DATA/fulltext");
+    const auto opened = disc::Disc::openFolder(discRoot);
+    auto found = opened ? opened->resolve(disc::layout::ShippedFullText)
+                        : disc::Result<std::string>(opened.failureDetails());
+    if (!found && found.errorKind() == disc::ErrorKind::Missing)
+        return disc::writtenPath(discRoot, disc::layout::ShippedFullText);
     return found;
 }
 
@@ -658,7 +654,7 @@ std::string cachedIndexDir(const std::string& discRoot)
     return cacheFor(archiveId(discRoot));
 }
 
-gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
+disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
                                                               const BuildProgress& progress)
 {
     const std::string id = archiveId(discRoot);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,6 @@ namespace archive {
 // page's visible text and its title (weighted higher), Chinese indexed as
 // single characters and pairs (Xapian's CJK n-grams), so any word of the
 // text can be found without a dictionary.
-
-inline constexpr int FirstYear = 1998, LastYear = 2002;
 
 // Code page 936 bytes as UTF-8; bytes that are not GBK are dropped.
 std::string gbkToUtf8(std::string_view bytes);
@@ -44,7 +42,7 @@ using BuildProgress = std::function<bool(size_t done, size_t total)>;
 // else is written or removed: a link at `indexDir`, or a folder there that
 // holds anything but an index, is refused. (The folders above `indexDir` are
 // the caller's to vouch for: they are made if missing, links followed.)
-gfx::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
+disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
                                            const BuildProgress& progress = {});
 
 // What identifies a disc's archive: a hash of its five index files' bytes
@@ -54,7 +52,7 @@ std::string archiveId(const std::string& discRoot);
 
 struct FullTextHit {
     int year = 0;
-    std::string page;    // relative to the disc, "DATA/2001/htm/2001rj004.htm" as found there
+    std::string page;    // relative to the disc, names as found there (DATA/2001/htm/2001rj004.htm)
     std::string title;   // UTF-8
     std::string snippet; // UTF-8, the query's words marked with 【 】
     unsigned document = 0; // the index's own number for the page
@@ -72,7 +70,7 @@ public:
     // outdated index is refused. Given `discRoot`, search() keeps only the
     // hits whose page is found inside that disc: the pages are the index's
     // word, and a shipped index is the disc's.
-    static gfx::Result<std::shared_ptr<FullTextIndex>> open(const std::string& indexDir, const std::string& expectedId = {},
+    static disc::Result<std::shared_ptr<FullTextIndex>> open(const std::string& indexDir, const std::string& expectedId = {},
                                                             const std::string& discRoot = {});
 
     // The best `limit` matches for a query of words (Chinese or not), best
@@ -93,14 +91,14 @@ private:
 // Where a disc's index may be: shipped on the disc (DATA/fulltext), or made
 // by discfront in the user's cache ($XDG_CACHE_HOME/discfront/<archive id>).
 // The shipped one's place is refused (OutsideDisc) when it leads off the disc.
-gfx::Result<std::string> shippedIndexDir(const std::string& discRoot);
+disc::Result<std::string> shippedIndexDir(const std::string& discRoot);
 std::string cachedIndexDir(const std::string& discRoot);
 
 // The disc's index: the one shipped on the disc if it is sound, holds no
 // links and is made for this archive, else the one in the cache if so, else
 // (when `build` is set) one built into the cache now, reporting progress.
 // Its hits are those whose pages are on the disc.
-gfx::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
+disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
                                                               const BuildProgress& progress = {});
 
 } // namespace archive

@@ -1,6 +1,6 @@
 #include "Path.h"
 
-#include "gfx/Text936.h"
+#include "Text936.h"
 
 #include <cerrno>
 #include <climits>
@@ -52,12 +52,12 @@ bool findIgnoringCase(const std::string& dir, const std::string& part, std::stri
     return ok;
 }
 
-gfx::Error refusal(gfx::ErrorKind kind, std::string path)
+Error refusal(ErrorKind kind, std::string path)
 {
-    std::string message = "Cannot open file " + path;
-    if (kind == gfx::ErrorKind::OutsideDisc)
+    std::string message = "Cannot open file %1";
+    if (kind == ErrorKind::OutsideDisc)
         message += ": it leads outside the disc";
-    return gfx::Error { kind, std::move(message), std::move(path) };
+    return Error { kind, std::move(message), std::move(path) };
 }
 
 } // namespace
@@ -85,11 +85,11 @@ bool liesInside(const std::string& realRoot, const std::string& path)
         && real[realRoot.size()] == '/';
 }
 
-gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view relative)
+Result<std::string> resolvePath(std::string_view folder, std::string_view relative)
 {
     const std::string written = writtenPath(folder, relative);
     if (relative.size() > MaxRelativePathBytes)
-        return refusal(gfx::ErrorKind::Missing, written);
+        return refusal(ErrorKind::Missing, written);
     std::string rel(relative);
     for (char& c : rel)
         if (c == '\\')
@@ -98,7 +98,7 @@ gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view r
     const bool absolute = !rel.empty() && rel[0] == '/';
     const bool drive = rel.size() >= 2 && rel[1] == ':';
     if (absolute || drive || rel.find('\0') != std::string::npos)
-        return refusal(gfx::ErrorKind::OutsideDisc, written);
+        return refusal(ErrorKind::OutsideDisc, written);
 
     // The names, with "." dropped and ".." taking back the name before it;
     // one that would climb above the disc's folder is refused.
@@ -114,7 +114,7 @@ gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view r
             continue;
         if (part == "..") {
             if (names.empty())
-                return refusal(gfx::ErrorKind::OutsideDisc, written);
+                return refusal(ErrorKind::OutsideDisc, written);
             names.pop_back();
             continue;
         }
@@ -124,13 +124,13 @@ gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view r
     const std::string root = withSlash(folder);
     const std::string realRoot = realPathOf(root);
     if (realRoot.empty())
-        return refusal(gfx::ErrorKind::Missing, written);
+        return refusal(ErrorKind::Missing, written);
     std::string path = root;
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat info {};
         std::string name = names[i];
         if (::lstat((path + name).c_str(), &info) != 0 && !findIgnoringCase(path, names[i], name))
-            return refusal(gfx::ErrorKind::Missing, written);
+            return refusal(ErrorKind::Missing, written);
         path += name;
         // A link is followed only where it stays on the disc; checked at each
         // step, so a later name is never looked up in a folder elsewhere. One
@@ -138,8 +138,8 @@ gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view r
         // opened, and left to the reader to say so.
         if (!liesInside(realRoot, path)) {
             if (!realPathOf(path).empty())
-                return refusal(gfx::ErrorKind::OutsideDisc, written);
-            return refusal(errno == ENOENT ? gfx::ErrorKind::Missing : gfx::ErrorKind::Unreadable, written);
+                return refusal(ErrorKind::OutsideDisc, written);
+            return refusal(errno == ENOENT ? ErrorKind::Missing : ErrorKind::Unreadable, written);
         }
         if (i + 1 < names.size())
             path += '/';
@@ -149,7 +149,7 @@ gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view r
     return path;
 }
 
-gfx::Result<int> openFile(std::string_view folder, std::string_view relative, uint64_t cap)
+Result<int> openFile(std::string_view folder, std::string_view relative, uint64_t cap)
 {
     const auto found = resolvePath(folder, relative);
     if (!found)
@@ -158,22 +158,22 @@ gfx::Result<int> openFile(std::string_view folder, std::string_view relative, ui
     // Without O_NONBLOCK, opening a named pipe would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return gfx::Error { gfx::ErrorKind::Unreadable, "Cannot open file " + path + ": " + std::strerror(errno), path };
+        return Error { ErrorKind::Unreadable, std::string("Cannot open file %1: ") + std::strerror(errno), path };
     struct stat info {};
     std::string why;
-    gfx::ErrorKind kind = gfx::ErrorKind::Unreadable;
+    ErrorKind kind = ErrorKind::Unreadable;
     if (::fstat(fd, &info) != 0)
         why = std::strerror(errno);
     else if (!S_ISREG(info.st_mode))
         why = "not a plain file";
     else if (static_cast<uint64_t>(info.st_size) > cap) {
         why = "too large (" + std::to_string(info.st_size) + " bytes, at most " + std::to_string(cap) + ")";
-        kind = gfx::ErrorKind::TooLarge;
+        kind = ErrorKind::TooLarge;
     }
     if (why.empty())
         return fd;
     ::close(fd);
-    return gfx::Error { kind, "Cannot open file " + path + ": " + why, path };
+    return Error { kind, "Cannot open file %1: " + why, path };
 }
 
 } // namespace disc

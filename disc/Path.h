@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <cstdint>
 #include <string>
@@ -25,12 +25,12 @@ inline constexpr size_t MaxRelativePathBytes = 4096;
 // found. It exists, and its real location (links followed) lies inside the
 // folder's real location. Otherwise an error whose path is the folder joined
 // with the path as written, and whose kind is
-//   Missing     when nothing has that name ("Cannot open file P"), or
+//   Missing     when nothing has that name ("Cannot open file %1"), or
 //   OutsideDisc when the path is absolute, climbs above the folder with "..",
-//               or leads outside it through a link ("Cannot open file P: it
+//               or leads outside it through a link ("Cannot open file %1: it
 //               leads outside the disc"), or
 //   Unreadable  when a link on the way leads round in a loop.
-gfx::Result<std::string> resolvePath(std::string_view folder, std::string_view relative);
+disc::Result<std::string> resolvePath(std::string_view folder, std::string_view relative);
 
 // The path as written below the folder, separators made '/', for messages
 // about a file that is missing or refused.
@@ -47,6 +47,6 @@ namespace disc {
 // Opens the plain file a disc path names (see resolvePath) for reading, and
 // refuses one larger than `cap` bytes: a file descriptor the caller closes.
 // A folder, a pipe or a device is Unreadable; too large is TooLarge.
-gfx::Result<int> openFile(std::string_view folder, std::string_view relative, uint64_t cap);
+disc::Result<int> openFile(std::string_view folder, std::string_view relative, uint64_t cap);
 
 } // namespace disc

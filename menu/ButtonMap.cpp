@@ -1,7 +1,7 @@
 #include "ButtonMap.h"
 
-#include "gfx/Limits.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/WholeFile.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -111,7 +111,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     ButtonMap map;
     LineReader lines(bytes);
     if (lines.next() != "[BRF INFO]") {
-        map.error = gfx::Error { gfx::ErrorKind::Malformed, ButtonMap::BadHeaderMessage };
+        map.error = disc::Error { disc::ErrorKind::Malformed, ButtonMap::BadHeaderMessage };
         map.errorLine = 1;
         return map;
     }
@@ -121,7 +121,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
             out = *v;
             return true;
         }
-        map.error = gfx::Error { gfx::ErrorKind::BadValue, "'" + line + "' is not a valid integer value" };
+        map.error = disc::Error { disc::ErrorKind::BadValue, "'%2' is not a valid integer value", {}, line };
         map.errorLine = lines.lineNumber();
         return false;
     };
@@ -135,7 +135,7 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
     for (int64_t i = 0; !lines.atEnd(); ++i) {
         lines.next(); // separator
         ButtonBlock scratch;
-        const bool built = i < count && i < limits::MaxButtons;
+        const bool built = i < count && i < disc::limits::MaxButtons;
         if (i < count && !built)
             map.capped = true;
         ButtonBlock& b = built ? map.blocks.emplace_back() : scratch;
@@ -158,15 +158,18 @@ ButtonMap readButtonMapFile(const std::string& path)
     ButtonMap map;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        map.error = gfx::Error { gfx::ErrorKind::Missing, ButtonMap::MissingMessage };
+        map.error = disc::Error { disc::ErrorKind::Missing, ButtonMap::MissingMessage, path };
         return map;
     }
-    auto bytes = gfx::readWholeFile(path, limits::ButtonMapBytes);
+    auto bytes = disc::readWholeFile(path, disc::limits::ButtonMapBytes);
     if (!bytes) {
         map.error = bytes.failureDetails();
         return map;
     }
-    return readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });
+    map = readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });
+    if (map.error)
+        map.error->path = path;
+    return map;
 }
 
 } // namespace menu

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,13 +27,13 @@ struct ButtonMap {
     // Why loading stopped, if it did: Missing (the menu's own message),
     // Malformed (no header: nothing read), BadValue (a line is not a number:
     // the blocks before it are kept), or Unreadable / TooLarge.
-    std::optional<gfx::Error> error;
-    bool stoppedBy(gfx::ErrorKind kind) const { return error && error->kind == kind; }
+    std::optional<disc::Error> error;
+    bool stoppedBy(disc::ErrorKind kind) const { return error && error->kind == kind; }
     int32_t count = 0;  // the count line as read; 0 when loading stopped before it
     // The menu's ButtonCount: the count, a negative one taken as 0.
     int32_t buttonCount() const { return count < 0 ? 0 : count; }
     std::vector<ButtonBlock> blocks; // the buttons built, in file order
-    bool capped = false; // the count asked for more than limits::MaxButtons
+    bool capped = false; // the count asked for more than disc::limits::MaxButtons
     int64_t blocksInFile = 0; // blocks in the file with at least their Left line, built or not
     int32_t errorLine = 0;    // the 1-based line where loading stopped, if it stopped at one
 
@@ -43,11 +43,11 @@ struct ButtonMap {
 };
 
 // Reads the bytes of a button map file. Blocks are read until the end of the
-// file (or byte 26); blocks past the count, or past limits::MaxButtons, are
+// file (or byte 26); blocks past the count, or past disc::limits::MaxButtons, are
 // checked but not built.
 ButtonMap readButtonMap(std::span<const uint8_t> bytes);
 // The same from a file; a missing file and a read error (also a file beyond
-// limits::ButtonMapBytes) are reported as such.
+// disc::limits::ButtonMapBytes) are reported as such.
 ButtonMap readButtonMapFile(const std::string& path);
 
 // Integer syntax of the file: leading blanks, a sign, decimal or "$"/"0x"

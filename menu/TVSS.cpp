@@ -3,9 +3,10 @@
 #include "controls/TBULabel.h"
 
 #include "ButtonMap.h"
-#include "gfx/Limits.h"
-#include "gfx/Text936.h"
+#include "disc/Limits.h"
+#include "disc/Text936.h"
 #include "platform/DiscError.h"
+#include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
@@ -130,7 +131,7 @@ void TVSS::loadHoverPicture()
     if (isJpegName(HoverPicture)) {
         auto jpeg = platform::loadJpeg(HoverPicture);
         if (!jpeg)
-            throw platform::DiscError(QString::fromStdString(jpeg.error()));
+            throw platform::DiscError(platform::errorText(jpeg));
         m_hoverBitmap = std::move(*jpeg);
         return;
     }
@@ -170,15 +171,15 @@ bool TVSS::LoadButtons(const QString& fileName)
 {
     FreeButtons();
     const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
-    using gfx::ErrorKind;
+    using disc::ErrorKind;
     if (map.stoppedBy(ErrorKind::Missing) || map.stoppedBy(ErrorKind::Malformed)) {
-        platform::MessageBoxes::current().show(Parent, QString::fromLatin1(map.error->message.c_str()),
+        platform::MessageBoxes::current().show(Parent, platform::errorText(*map.error),
                                                QStringLiteral("Error"), platform::BoxIcon::Error,
                                                platform::BoxButtons::Ok);
         return false;
     }
     if (map.stoppedBy(ErrorKind::Unreadable) || map.stoppedBy(ErrorKind::TooLarge))
-        throw platform::DiscError(QString::fromLocal8Bit(map.error->message.c_str()));
+        throw platform::DiscError(platform::errorText(*map.error));
     m_buttonCount = map.buttonCount();
     // The table holds only what the file could describe: entries past the
     // last block stay empty, so a huge count costs nothing.
@@ -208,14 +209,14 @@ bool TVSS::LoadButtons(const QString& fileName)
         image->show();
     }
     if (map.stoppedBy(ErrorKind::BadValue))
-        throw platform::DiscError(platform::fromGbk(QByteArray::fromStdString(map.error->message)));
+        throw platform::DiscError(platform::errorText(*map.error));
     if (map.capped)
         platform::MessageBoxes::current().show(
             Parent,
             QStringLiteral("%1 asks for %2 buttons; only the first %3 are shown.")
                 .arg(fileName)
                 .arg(map.count)
-                .arg(limits::MaxButtons),
+                .arg(disc::limits::MaxButtons),
             QStringLiteral("Error"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
     return true;
 }

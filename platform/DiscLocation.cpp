@@ -1,6 +1,7 @@
 #include "DiscLocation.h"
 
 #include "DiscPath.h"
+#include "disc/Layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +12,9 @@ namespace platform {
 QStringList missingDiscFiles(const QString& folder)
 {
     QStringList missing;
-    for (const QString& relative : { QStringLiteral("BGPIC/main.jpg"), QStringLiteral("pubcd/2002.brf") })
-        if (const auto found = findOnDisc(folder, relative); !found || !QFileInfo(*found).isFile())
-            missing << relative;
+    for (const char* relative : { disc::layout::MainPicture, disc::layout::MainButtonMap })
+        if (const auto found = findOnDisc(folder, QString::fromLatin1(relative)); !found || !QFileInfo(*found).isFile())
+            missing << QString::fromLatin1(relative).replace('\\', '/');
     return missing;
 }
 

@@ -1,6 +1,7 @@
 #include "DiscPath.h"
 
 #include "DiscError.h"
+#include "ErrorText.h"
 #include "disc/Path.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-gfx::Result<QString> findOnDisc(const QString& folder, const QString& relative)
+disc::Result<QString> findOnDisc(const QString& folder, const QString& relative)
 {
     const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
     if (!found)
@@ -24,10 +25,9 @@ QString resolvePath(const QString& folder, const QString& relative)
     const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
     if (found)
         return QFile::decodeName(QByteArray::fromStdString(*found));
-    const QString path = QFile::decodeName(QByteArray::fromStdString(found.failureDetails().path));
-    if (found.errorKind() == gfx::ErrorKind::OutsideDisc)
-        throw DiscError(QStringLiteral("Cannot open file %1: it leads outside the disc").arg(path));
-    return path;
+    if (found.errorKind() == disc::ErrorKind::OutsideDisc)
+        throw DiscError(errorText(found));
+    return QFile::decodeName(QByteArray::fromStdString(found.failureDetails().path));
 }
 
 QString pathFromArgument(const char* bytes)

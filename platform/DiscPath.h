@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@ namespace platform {
 
 // disc::resolvePath for Qt's strings: the file a disc path names, found
 // without regard to letter case and never outside the disc's folder.
-gfx::Result<QString> findOnDisc(const QString& folder, const QString& relative);
+disc::Result<QString> findOnDisc(const QString& folder, const QString& relative);
 
 // The path to hand a reader for a file of the disc: the file found, or, when
 // there is none, the path as written, so that the reader's own message names

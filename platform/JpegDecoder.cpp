@@ -1,6 +1,6 @@
 #include "JpegDecoder.h"
 
-#include "gfx/Limits.h"
+#include "disc/Limits.h"
 
 #include <cstdio>
 #include <vector>
@@ -33,8 +33,8 @@ void warningIsError(j_common_ptr info, int level)
 
 bool pictureSizeAllowed(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width <= limits::ScreenPictureSide && height <= limits::ScreenPictureSide
-        && width * height <= limits::ScreenPicturePixels;
+    return width > 0 && height > 0 && width <= disc::limits::ScreenPictureSide && height <= disc::limits::ScreenPictureSide
+        && width * height <= disc::limits::ScreenPicturePixels;
 }
 
 bool looksLikeJpeg(std::span<const uint8_t> data)
@@ -42,10 +42,10 @@ bool looksLikeJpeg(std::span<const uint8_t> data)
     return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name)
+disc::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name)
 {
     if (!looksLikeJpeg(data))
-        return gfx::Result<gfx::Bitmap>::failure(name + " is not a JPEG picture");
+        return disc::Result<gfx::Bitmap>::failure("%1 is not a JPEG picture", disc::ErrorKind::Malformed, name);
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
     info.err = jpeg_std_error(&errors);
@@ -57,17 +57,18 @@ gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::st
         jpeg_read_header(&info, TRUE);
         if (!pictureSizeAllowed(info.image_width, info.image_height)) {
             jpeg_destroy_decompress(&info);
-            return gfx::Result<gfx::Bitmap>::failure(name + ": picture of " + std::to_string(info.image_width) + "x"
+            return disc::Result<gfx::Bitmap>::failure("%1: picture of " + std::to_string(info.image_width) + "x"
                                                      + std::to_string(info.image_height) + " pixels is too large",
-                                                     gfx::ErrorKind::TooLarge);
+                                                     disc::ErrorKind::TooLarge, name);
         }
         // CMYK pictures (from print work) are turned into RGB here; libjpeg
         // only hands out their four channels.
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
         if (!cmyk && info.num_components != 1 && info.num_components != 3) {
             jpeg_destroy_decompress(&info);
-            return gfx::Result<gfx::Bitmap>::failure(name + ": unsupported JPEG colour layout ("
-                                                     + std::to_string(info.num_components) + " channels)");
+            return disc::Result<gfx::Bitmap>::failure("%1: unsupported JPEG colour layout ("
+                                                     + std::to_string(info.num_components) + " channels)",
+                                                     disc::ErrorKind::Malformed, name);
         }
         info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
         jpeg_start_decompress(&info);
@@ -99,7 +100,7 @@ gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::st
         return bitmap;
     } catch (const std::exception& e) {
         jpeg_destroy_decompress(&info);
-        return gfx::Result<gfx::Bitmap>::failure(name + ": damaged JPEG picture (" + e.what() + ")");
+        return disc::Result<gfx::Bitmap>::failure("%1: damaged JPEG picture (" + std::string(e.what()) + ")", disc::ErrorKind::Malformed, name);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gfx/Bitmap.h"
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <cstdint>
 #include <span>
@@ -11,11 +11,12 @@ namespace platform {
 
 // Decodes a JPEG straight to 24-bit BGR. Every libjpeg warning counts as an
 // error, so a truncated or damaged file is refused rather than shown grey.
-// `name` is used in the error texts.
-gfx::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name);
+// `name` is the file the bytes came from, as the file system names it: the
+// error's path.
+disc::Result<gfx::Bitmap> decodeJpeg(std::span<const uint8_t> data, const std::string& name);
 
 // Whether a picture of this size may be read for a screen
-// (limits::ScreenPictureSide and ScreenPicturePixels).
+// (disc::limits::ScreenPictureSide and ScreenPicturePixels).
 bool pictureSizeAllowed(int64_t width, int64_t height);
 
 bool looksLikeJpeg(std::span<const uint8_t> data);

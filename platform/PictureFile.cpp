@@ -3,8 +3,8 @@
 #include "JpegDecoder.h"
 #include "QtAdapters.h"
 
-#include "gfx/Limits.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,9 +24,9 @@ namespace platform {
 namespace {
 
 // The whole file, or the error text naming it.
-gfx::Result<std::string> readFile(const QString& path)
+disc::Result<std::string> readFile(const QString& path)
 {
-    return gfx::readWholeFile(QFile::encodeName(path).toStdString(), limits::PictureFileBytes);
+    return disc::readWholeFile(QFile::encodeName(path).toStdString(), disc::limits::PictureFileBytes);
 }
 
 std::span<const uint8_t> asBytes(const std::string& bytes)
@@ -57,7 +57,7 @@ FileStamp stampOf(const QString& path)
              static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
 }
 
-using Picture = std::optional<gfx::Result<gfx::Bitmap>>; // empty: not a JPEG, or not prefetched
+using Picture = std::optional<disc::Result<gfx::Bitmap>>; // empty: not a JPEG, or not prefetched
 
 struct Decoded {
     FileStamp stamp;
@@ -79,9 +79,9 @@ Decoded decodeIfJpeg(const QString& path)
     d.stamp = stampOf(path); // before reading: a change while reading shows
     auto bytes = readFile(path);
     if (!bytes)
-        d.picture = gfx::Result<gfx::Bitmap>(bytes.failureDetails());
+        d.picture = disc::Result<gfx::Bitmap>(bytes.failureDetails());
     else if (looksLikeJpeg(asBytes(*bytes)))
-        d.picture = decodeJpeg(asBytes(*bytes), path.toStdString());
+        d.picture = decodeJpeg(asBytes(*bytes), QFile::encodeName(path).toStdString());
     return d;
 }
 
@@ -131,19 +131,19 @@ void prefetchPictures(const QStringList& paths)
     }));
 }
 
-gfx::Result<gfx::Bitmap> loadJpeg(const QString& path)
+disc::Result<gfx::Bitmap> loadJpeg(const QString& path)
 {
     if (Picture picture = takePrefetched(path))
         return std::move(*picture);
     auto bytes = readFile(path);
     if (!bytes)
         return bytes.failureDetails();
-    return decodeJpeg(asBytes(*bytes), path.toStdString());
+    return decodeJpeg(asBytes(*bytes), QFile::encodeName(path).toStdString());
 }
 
-gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
+disc::Result<gfx::Bitmap> loadPicture(const QString& path)
 {
-    using R = gfx::Result<gfx::Bitmap>;
+    using R = disc::Result<gfx::Bitmap>;
     if (Picture picture = takePrefetched(path))
         return std::move(*picture);
     auto file = readFile(path);
@@ -151,7 +151,7 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
         return file.failureDetails();
     const std::string& bytes = *file;
     if (looksLikeJpeg(asBytes(bytes)))
-        return decodeJpeg(asBytes(bytes), path.toStdString());
+        return decodeJpeg(asBytes(bytes), QFile::encodeName(path).toStdString());
 
     QBuffer buffer;
     buffer.setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -159,13 +159,13 @@ gfx::Result<gfx::Bitmap> loadPicture(const QString& path)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && !pictureSizeAllowed(size.width(), size.height()))
-        return R::failure(path.toStdString() + ": picture is too large", gfx::ErrorKind::TooLarge);
+        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, QFile::encodeName(path).toStdString());
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return R::failure(path.toStdString() + " is not a picture that can be read ("
-                          + reader.errorString().toStdString() + ")");
+        return R::failure("%1 is not a picture that can be read (" + reader.errorString().toStdString() + ")",
+                          disc::ErrorKind::Malformed, QFile::encodeName(path).toStdString());
     if (!pictureSizeAllowed(image.width(), image.height()))
-        return R::failure(path.toStdString() + ": picture is too large", gfx::ErrorKind::TooLarge);
+        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, QFile::encodeName(path).toStdString());
     return fromQImage(image);
 }
 

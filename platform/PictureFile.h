@@ -2,7 +2,7 @@
 
 #include "JpegDecoder.h"
 #include "gfx/Bitmap.h"
-#include "gfx/Result.h"
+#include "disc/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,12 +10,12 @@
 namespace platform {
 
 // Reads a JPEG (our decoder), BMP or PNG file into a 24-bit bitmap. Error
-// texts name the file. Files beyond limits::PictureFileBytes and pictures
+// texts name the file. Files beyond disc::limits::PictureFileBytes and pictures
 // beyond pictureSizeAllowed are refused before they are decoded.
-gfx::Result<gfx::Bitmap> loadPicture(const QString& path);
+disc::Result<gfx::Bitmap> loadPicture(const QString& path);
 
 // Reads a file that must be a JPEG, whatever its content turns out to be.
-gfx::Result<gfx::Bitmap> loadJpeg(const QString& path);
+disc::Result<gfx::Bitmap> loadJpeg(const QString& path);
 
 // Starts reading and decoding the JPEGs at `paths`, in turn, on a thread of
 // their own, so that a screen's pictures are ready when the screen asks for

@@ -3,6 +3,7 @@
 #include "Json.h"
 #include "menu/ButtonMap.h"
 #include "platform/Gbk.h"
+#include "platform/ErrorText.h"
 
 #include <QFile>
 
@@ -34,7 +35,7 @@ int brfCommand(const QStringList& args)
                    .arg(jsonString(gbk(command)), jsonString(gbk(b.hint)));
     }
     out += QStringLiteral("], \"error\": %1}\n")
-               .arg(!map.error ? QStringLiteral("null") : jsonString(gbk(map.error->message)));
+               .arg(!map.error ? QStringLiteral("null") : jsonString(platform::errorText(*map.error)));
     const QByteArray utf8 = out.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
     return map.error ? 1 : 0;

@@ -6,13 +6,12 @@
 #include "TerminalProgress.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"
-#include "disc/Path.h"
-#include "gfx/Limits.h"
-#include "gfx/Text936.h"
-#include "gfx/WholeFile.h"
+#include "disc/Disc.h"
+#include "disc/Layout.h"
+#include "disc/Limits.h"
+#include "disc/Text936.h"
 #include "menu/ButtonMap.h"
-#include "platform/DiscLayout.h"
-#include "platform/DiscPath.h"
+#include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/PictureFile.h"
 
@@ -45,9 +44,9 @@ struct Problem {
 
 class Checker {
 public:
-    Checker(const QString& root, bool progress)
-        : m_root(QDir(root).absolutePath())
-        , m_rootBytes(QFile::encodeName(m_root).toStdString())
+    Checker(const QString& root, const disc::Disc& disc, bool progress)
+        : m_root(root)
+        , m_disc(disc)
         , m_progress("checking pages", progress, 1000)
     {
     }
@@ -55,17 +54,17 @@ public:
     void run()
     {
         checkPictures();
-        for (const disc::Menu& menu : disc::Menus)
+        for (const disc::layout::Menu& menu : disc::layout::Menus)
             checkMenu(menu);
         checkMusic();
-        for (int year = disc::FirstYear; year <= disc::LastYear; ++year)
+        for (const disc::layout::Year& year : disc::layout::Years)
             checkYear(year);
         checkPages();
         checkGames();
-        for (const char* page : disc::YearFirstPages)
-            if (!leadsOutside(page) && !exists(page))
-                error(display(page), 0, QStringLiteral("missing: the archive browser opens it when its year is chosen"));
-        for (const char* launched : disc::Launched)
+        for (const disc::layout::Year& year : disc::layout::Years)
+            if (!leadsOutside(year.firstPage) && !exists(year.firstPage))
+                error(display(year.firstPage), 0, QStringLiteral("missing: the archive browser opens it when its year is chosen"));
+        for (const char* launched : disc::layout::Launched)
             if (!leadsOutside(launched) && !exists(launched))
                 error(display(launched), 0, QStringLiteral("missing: the menu opens it"));
         checkNameCases();
@@ -81,8 +80,8 @@ private:
 
     QString path(const QString& relative) const
     {
-        const auto found = platform::findOnDisc(m_root, relative);
-        return found ? *found : QString();
+        const auto found = m_disc.resolve(QFile::encodeName(relative).toStdString());
+        return found ? QFile::decodeName(QByteArray::fromStdString(*found)) : QString();
     }
     QString path(const char* relative) const { return path(QString::fromLatin1(relative)); }
     bool exists(const char* relative) const { return QFileInfo(path(relative)).isFile(); }
@@ -101,8 +100,8 @@ private:
     // the disc (a link to elsewhere): an error, and it is never opened.
     bool leadsOutside(const QString& relative)
     {
-        const auto found = platform::findOnDisc(m_root, relative);
-        if (found || found.errorKind() != gfx::ErrorKind::OutsideDisc)
+        const auto found = m_disc.resolve(QFile::encodeName(relative).toStdString());
+        if (found || found.errorKind() != disc::ErrorKind::OutsideDisc)
             return false;
         error(QString(relative).replace('\\', '/'), 0, QStringLiteral("leads outside the disc: it is not read"));
         return true;
@@ -139,12 +138,12 @@ private:
     void checkPictures()
     {
         QHash<QString, QSize> sizes;
-        for (const disc::Picture& picture : disc::Pictures) {
+        for (const disc::layout::Picture& picture : disc::layout::Pictures) {
             if (!needed(picture.path))
                 continue;
             const auto bitmap = platform::loadPicture(path(picture.path));
             if (!bitmap) {
-                error(display(picture.path), 0, QStringLiteral("does not decode: %1").arg(QString::fromStdString(bitmap.error())));
+                error(display(picture.path), 0, QStringLiteral("does not decode: %1").arg(platform::errorText(bitmap)));
                 continue;
             }
             const QSize size(bitmap.value().width(), bitmap.value().height());
@@ -162,7 +161,7 @@ private:
         }
     }
 
-    void checkMenu(const disc::Menu& menu)
+    void checkMenu(const disc::layout::Menu& menu)
     {
         if (leadsOutside(menu.buttonMap))
             return;
@@ -174,14 +173,14 @@ private:
         ++files;
         const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(path(menu.buttonMap)).toStdString());
         if (map.error) {
-            const QString message = platform::fromGbk(QByteArray::fromStdString(map.error->message));
-            if (map.stoppedBy(gfx::ErrorKind::BadValue))
+            const QString message = platform::errorText(*map.error);
+            if (map.stoppedBy(disc::ErrorKind::BadValue))
                 error(file, map.errorLine, QStringLiteral("loading stops here: “%1”; the buttons before it are shown").arg(message));
             else
                 error(file, map.errorLine, QStringLiteral("does not load: “%1”").arg(message));
         }
         if (map.capped)
-            error(file, 2, QStringLiteral("asks for %1 buttons; the menu builds at most %2").arg(map.count).arg(limits::MaxButtons));
+            error(file, 2, QStringLiteral("asks for %1 buttons; the menu builds at most %2").arg(map.count).arg(disc::limits::MaxButtons));
         if (map.blocksInFile > map.buttonCount())
             warning(file, 2, QStringLiteral("holds %1 buttons but its count is %2: the rest are not shown")
                                  .arg(map.blocksInFile).arg(map.buttonCount()));
@@ -254,18 +253,19 @@ private:
 
     void checkMusic()
     {
-        if (leadsOutside(disc::Music))
+        using disc::layout::Music;
+        if (leadsOutside(Music))
             return;
-        const QFileInfo info(path(disc::Music));
+        const QFileInfo info(path(Music));
         if (!info.exists()) {
-            warning(display(disc::Music), 0, QStringLiteral("missing: the menus will be silent"));
+            warning(display(Music), 0, QStringLiteral("missing: the menus will be silent"));
             return;
         }
         ++files;
         // The first megabyte says whether it is MP3: its frames follow one another.
-        auto bytes = gfx::readWholeFile(QFile::encodeName(info.filePath()).toStdString(), limits::MiB);
-        if (!bytes && bytes.errorKind() != gfx::ErrorKind::TooLarge) {
-            error(display(disc::Music), 0, QStringLiteral("cannot be read: %1").arg(QString::fromStdString(bytes.error())));
+        auto bytes = m_disc.readWhole(Music, disc::limits::MiB);
+        if (!bytes && bytes.errorKind() != disc::ErrorKind::TooLarge) {
+            error(display(Music), 0, QStringLiteral("cannot be read: %1").arg(platform::errorText(bytes)));
             return;
         }
         std::string head;
@@ -274,16 +274,16 @@ private:
         } else {
             QFile f(info.filePath());
             if (f.open(QIODevice::ReadOnly))
-                head = f.read(qint64(limits::MiB)).toStdString();
+                head = f.read(qint64(disc::limits::MiB)).toStdString();
         }
         if (!holdsMpegAudio(head))
-            error(display(disc::Music), 0, QStringLiteral("does not decode as MP3 music"));
+            error(display(Music), 0, QStringLiteral("does not decode as MP3 music"));
     }
 
-    void checkYear(int year)
+    void checkYear(const disc::layout::Year& year)
     {
-        const QString y = QString::number(year);
-        const QString indexFile = QStringLiteral("DATA\\%1\\%1.znt").arg(y);
+        const QString y = QString::number(year.year);
+        const QString indexFile = QString::fromLatin1(year.index);
         if (leadsOutside(indexFile))
             return;
         const QString file = display(indexFile);
@@ -295,7 +295,7 @@ private:
         ++years;
         archive::ArchiveIndex index;
         if (auto loaded = index.load(QFile::encodeName(path(indexFile)).toStdString()); !loaded) {
-            error(file, 0, QString::fromStdString(loaded.error()));
+            error(file, 0, platform::errorText(loaded));
             return;
         }
         QHash<QByteArray, int> firstWithTitle;
@@ -313,13 +313,13 @@ private:
             }
             // The page's name is the row's code page 936 bytes, looked for as
             // they are (as text they would be other bytes).
-            const std::string page = "DATA\\" + y.toStdString() + "\\htm\\" + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
+            const std::string page = year.pageFolder + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
             const QString shown = platform::fromGbk(QByteArray::fromStdString(page)).replace('\\', '/');
-            const auto found = disc::resolvePath(m_rootBytes, page);
+            const auto found = m_disc.resolve(page);
             struct stat info {};
             if (found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode))
                 m_pages.insert(*found);
-            else if (!found && found.errorKind() == gfx::ErrorKind::OutsideDisc)
+            else if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc)
                 error(file, line, QStringLiteral("its page %1 leads outside the disc: it is not read").arg(shown));
             else
                 error(file, line, QStringLiteral("its page %1 does not exist").arg(shown));
@@ -349,11 +349,11 @@ private:
     void checkLinks(const std::string& page)
     {
         ++files;
-        const std::string relative = page.substr(std::min(page.size(), disc::writtenPath(m_rootBytes, "").size()));
+        const std::string relative = page.substr(std::min(page.size(), m_disc.root().size()));
         const QString name = shownName(relative);
-        auto bytes = gfx::readWholeFile(page, limits::IndexFileBytes);
+        auto bytes = m_disc.readWhole(relative, disc::limits::IndexFileBytes);
         if (!bytes) {
-            error(name, 0, QString::fromStdString(bytes.error()));
+            error(name, 0, platform::errorText(bytes));
             return;
         }
         htmlDocPtr doc = archive::parsePage(*bytes);
@@ -399,8 +399,8 @@ private:
             return;
         // Found as the program finds files: ".." above the disc and links to
         // elsewhere are refused, and nothing is opened.
-        const auto found = disc::resolvePath(m_rootBytes, (fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
-        if (!found && found.errorKind() == gfx::ErrorKind::OutsideDisc)
+        const auto found = m_disc.resolve((fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
+        if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc)
             error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
         else if (!found)
             warning(name, line, QStringLiteral("links to %1, which is not on the disc").arg(target));
@@ -408,7 +408,7 @@ private:
 
     void checkGames()
     {
-        for (const char* game : disc::Games)
+        for (const char* game : disc::layout::Games)
             for (const char* part : { ".txt", ".jpg", ".exe" }) {
                 const QString relative = QString::fromLatin1(game) + QLatin1String(part);
                 if (leadsOutside(relative))
@@ -437,7 +437,7 @@ private:
     }
 
     QString m_root;
-    std::string m_rootBytes;
+    disc::Disc m_disc;
     TerminalProgress m_progress;
     std::set<std::string> m_pages; // found, as bytes: a page's name need not be UTF-8
 };
@@ -450,7 +450,13 @@ int checkCommand(const QStringList& args)
     const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
     if (!discArguments(rest, 1, "disctool check DISC [--json]"))
         return 2;
-    Checker checker(rest.front(), !json);
+    const QString root = QDir(rest.front()).absolutePath();
+    const auto opened = disc::Disc::openFolder(QFile::encodeName(root).toStdString());
+    if (!opened) {
+        std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(opened)).toUtf8().constData());
+        return 2;
+    }
+    Checker checker(root, *opened, !json);
     checker.run();
     std::stable_sort(checker.problems.begin(), checker.problems.end(), [](const Problem& a, const Problem& b) {
         return a.error != b.error ? a.error : false;

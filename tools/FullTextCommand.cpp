@@ -5,6 +5,7 @@
 #include "Printable.h"
 #include "TerminalProgress.h"
 #include "archive/FullText.h"
+#include "platform/ErrorText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ int indexCommand(const QStringList& args)
     clock.start();
     const auto stats = archive::buildFullTextIndex(disc, dir, terminalProgress());
     if (!stats) {
-        std::fprintf(stderr, "disctool: %s\n", printable(stats.error()).constData());
+        std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(stats)).toUtf8().constData());
         return 1;
     }
     std::printf("indexed %zu pages (%zu listed but missing or unreadable) in %.1f s into %s\n", stats->indexed,
@@ -122,7 +123,7 @@ int searchCommand(const QStringList& args)
         return 2;
     const auto index = archive::openFullTextIndex(bytes(rest.front()), true, terminalProgress());
     if (!index) {
-        std::fprintf(stderr, "disctool: %s\n", printable(index.error()).constData());
+        std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(index)).toUtf8().constData());
         return 1;
     }
     const archive::FullTextResult found = (*index)->search(rest.at(1).toStdString(), size_t(limit));

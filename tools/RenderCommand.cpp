@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include "platform/PictureFile.h"
+#include "platform/ErrorText.h"
 #include "platform/QtAdapters.h"
 #include "transition/Stepping.h"
 #include "transition/UpdateFrame.h"
@@ -96,7 +97,7 @@ gfx::Bitmap load(const QString& path)
 {
     auto picture = platform::loadPicture(path);
     if (!picture)
-        fail(QString::fromStdString(picture.error()));
+        fail(platform::errorText(picture));
     return std::move(*picture);
 }
 

@@ -4,6 +4,7 @@
 #include "Printable.h"
 #include "archive/ArchiveIndex.h"
 #include "platform/Gbk.h"
+#include "platform/ErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ int zntCommand(const QStringList& args)
     const QString path = QFileInfo(args[0]).absoluteFilePath();
     archive::ArchiveIndex index;
     if (auto loaded = index.load(QFile::encodeName(path).toStdString()); !loaded) {
-        std::fprintf(stderr, "%s\n", printable(loaded.error()).constData());
+        std::fprintf(stderr, "%s\n", printable(platform::errorText(loaded)).toUtf8().constData());
         return 1;
     }
 

@@ -86,7 +86,6 @@ public:
     // What the view last put on the window, in the window's pixel format.
     const QImage& PaintBuffer() const { return m_paintBuffer; }
     bool Painting() const { return m_painting; }
-    bool hasWorker() const { return m_animateThread != nullptr; }
 
     static gfx::Rect FitRect(gfx::Size picture, const gfx::Rect& bounds);
 

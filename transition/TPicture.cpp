@@ -1,13 +1,14 @@
 #include "TPicture.h"
 
 #include "platform/DiscError.h"
+#include "platform/ErrorText.h"
 #include "platform/PictureFile.h"
 
 void TPicture::LoadFromFile(const QString& path)
 {
     auto picture = platform::loadPicture(path);
     if (!picture)
-        throw platform::DiscError(QString::fromStdString(picture.error()));
+        throw platform::DiscError(platform::errorText(picture));
     setGraphic(std::move(*picture));
 }
 

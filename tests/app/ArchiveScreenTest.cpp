@@ -2,10 +2,12 @@
 #include "app/ArticleView.h"
 #include "app/TForm2.h"
 #include "platform/MessageBoxes.h"
+#include "support/DiscFixture.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include "platform/DiscPath.h"
 #include "platform/Gbk.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -29,12 +32,21 @@ const QString Disc = QStringLiteral(DEMO_DISC_DIR);
 // (the view finds it without regard to case).
 QString page(const QString& relative) { return '/' + relative; }
 
-void write(const QString& path, const QByteArray& data)
+// The lines of a year's index on the disc, as the browser lists them.
+std::vector<std::string> indexLines(const QString& disc, const QString& indexFile)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    const auto file = platform::findOnDisc(disc, indexFile);
+    archive::ArchiveIndex index;
+    if (!file || !index.load(QFile::encodeName(*file).toStdString()))
+        return {};
+    return index.lines();
+}
+
+// How wide the list lays out its rows (as a list box's horizontal extent,
+// the same for every row).
+int rowWidth(TForm2* s)
+{
+    return s->ListBox1->itemDelegate()->sizeHint(QStyleOptionViewItem(), s->ListBox1->model()->index(0, 0)).width();
 }
 
 // A disc as a user's may be: upper-case page folders and file names, links
@@ -50,14 +62,14 @@ void makeCaseMangledDisc(const QString& root)
         const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
         index += "2002rj" + n + ";" + platform::toGbk(QStringLiteral("第%1篇 ").arg(i))
             + QByteArray(i == 7 ? 90 : 10 + i % 5, 'W') + "\r\n";
-        write(root + "/DATA/2002/HTM/2002RJ" + n + ".HTM",
+        writeFile(root + "/DATA/2002/HTM/2002RJ" + n + ".HTM",
               "<html><head><title>" + n + "</title></head><body><p id=n>" + n
                   + "</p><a id=next href=\"2002rj002.htm\">next</a> "
                     "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a></body></html>");
     }
-    write(root + "/DATA/2002/2002.znt", index);
-    write(root + "/DATA/1999/1999.znt", "99rj001;short\r\n99rj002;" + QByteArray(120, 'M') + "\r\n");
-    write(root + "/DATA/1999/HTM/99RJ001.HTM", "<html><body>1999</body></html>");
+    writeFile(root + "/DATA/2002/2002.znt", index);
+    writeFile(root + "/DATA/1999/1999.znt", "99rj001;short\r\n99rj002;" + QByteArray(120, 'M') + "\r\n");
+    writeFile(root + "/DATA/1999/HTM/99RJ001.HTM", "<html><body>1999</body></html>");
 }
 
 void sendKey(QWidget* to, QEvent::Type type, bool autoRepeat)
@@ -78,7 +90,7 @@ class ArchiveScreenTest : public QObject {
     {
         m_screen = std::make_unique<TForm2>();
         m_screen->show();
-        QTest::qWaitForWindowExposed(m_screen.get());
+        [this] { QVERIFY(QTest::qWaitForWindowExposed(m_screen.get())); }();
         return m_screen.get();
     }
 
@@ -135,14 +147,14 @@ private slots:
         QVERIFY(!s->ListBox1->isVisible());
         QVERIFY(!s->WB->isVisible());
         QVERIFY(!s->CB1->isVisible());
-        QCOMPARE(s->ListBox1->count(), int(s->index().lines().size()));
+        QCOMPARE(s->ListBox1->count(), int(indexLines(Disc, "DATA\\2002\\2002.znt").size()));
         QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
         QVERIFY(s->ListBox1->isVisible());
         QVERIFY(s->WB->isVisible() && s->Edit1->isVisible() && s->BULabel7->isVisible());
         QCOMPARE(s->BULabel7->fontColor(), TForm2::Mark);
         QVERIFY(!s->BULabel7->ColorChange);
         QVERIFY(s->BULabel3->ColorChange);
-        QCOMPARE(s->horizontalExtent() > 100, true);
+        QVERIFY(rowWidth(s) > 100);
     }
 
     // Beside GO, the full-text search: all five years, "year · title" rows
@@ -190,7 +202,7 @@ private slots:
         // A year link leaves full-text mode for that year's list.
         s->BULabel3Click(s->BULabel3);
         QVERIFY(!s->FullText->isChecked());
-        QCOMPARE(s->ListBox1->count(), int(s->index().lines().size()));
+        QCOMPARE(s->ListBox1->count(), int(indexLines(Disc, "DATA\\1998\\1998.znt").size()));
 
         // A second screen finds the index made: the answer comes at once.
         m_screen.reset();
@@ -208,7 +220,7 @@ private slots:
     void fullTextIndexThatCannotBeMadeLeavesTheTitles()
     {
         QTemporaryDir dir;
-        write(dir.path() + "/cache", "a file where the cache folder would be");
+        writeFile(dir.path() + "/cache", "a file where the cache folder would be");
         qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
         TForm2* s = open();
         QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
@@ -255,7 +267,6 @@ private slots:
         TForm2* s = open();
         QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
         s->BULabel4Click(s->BULabel4);
-        QCOMPARE(s->currentPageFolder(), QStringLiteral("DATA\\1999\\htm\\"));
         QTRY_COMPARE(s->WB->url().path(), page("DATA/1999/htm/99rj001.htm"));
         QVERIFY(!s->BULabel4->ColorChange);
         for (TBULabel* other : { s->BULabel3, s->BULabel5, s->BULabel6, s->BULabel7 }) {
@@ -275,7 +286,7 @@ private slots:
         TForm2* s = open();
         QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 5000);
         const int all = s->ListBox1->count();
-        const int extent = s->horizontalExtent();
+        const int extent = rowWidth(s);
         s->BULabel1Click(s->BULabel1);
         QCOMPARE(m_boxes->shown.size(), size_t(1));
         QCOMPARE(m_boxes->shown[0].text, QStringLiteral("请输入查询关键字！"));
@@ -285,13 +296,13 @@ private slots:
         QTest::keyClick(s->Edit1, Qt::Key_Return);
         QVERIFY(s->ListBox1->count() >= 1);
         QVERIFY(s->ListBox1->item(0)->text().contains(QStringLiteral("LINUX")));
-        QCOMPARE(s->horizontalExtent(), extent);
+        QCOMPARE(rowWidth(s), extent);
         // The raised title opens the page of its own line (the last row, so
         // that it is not the page already shown).
         const int row = s->ListBox1->count() - 1;
-        const std::string& line = s->index().lines().at(archive::search(s->index().lines(), "linux").lineIndex.at(row));
-        const QString expected = page(QString(s->currentPageFolder()).replace('\\', '/')
-                                      + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
+        const std::vector<std::string> lines = indexLines(Disc, "DATA\\2002\\2002.znt");
+        const std::string& line = lines.at(archive::search(lines, "linux").lineIndex.at(row));
+        const QString expected = page("DATA/2002/htm/" + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
         QVERIFY(expected != s->WB->url().path());
         QVERIFY(loads(s, expected, [s, row] { s->ListBox1->setCurrentRow(row); }));
 
@@ -312,11 +323,12 @@ private slots:
         s->Edit1->setText(QStringLiteral("linux"));
         s->BULabel1Click(s->BULabel1);
         const QRect first = s->ListBox1->visualItemRect(s->ListBox1->item(0));
+        const QString hint = platform::plainHint(s->ListBox1->item(0)->text());
         s->ListBox1MouseMove(first.center());
-        QCOMPARE(s->listHint(), s->ListBox1->item(0)->text());
+        QCOMPARE(QToolTip::text(), hint);
         // Below the last row the hint stays.
         s->ListBox1MouseMove(QPoint(10, 400));
-        QCOMPARE(s->listHint(), s->ListBox1->item(0)->text());
+        QCOMPARE(QToolTip::text(), hint);
     }
 
     void closeButtonEndsTheScreen()
@@ -385,10 +397,10 @@ private slots:
         int widest = 0;
         for (int i = 0; i < s->ListBox1->count(); ++i)
             widest = std::max(widest, metrics.horizontalAdvance(s->ListBox1->item(i)->text()));
-        QCOMPARE(s->horizontalExtent(), widest + 2);
         QScrollBar* bar = s->ListBox1->horizontalScrollBar();
         QTRY_COMPARE(bar->maximum(), widest + 2 - s->ListBox1->viewport()->width());
         // One click on the arrow moves a few pixels.
+        QCOMPARE(rowWidth(s), widest + 2);
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QVERIFY(bar->value() > 0 && bar->value() <= 16);
         bar->setValue(bar->maximum());
@@ -416,7 +428,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(s));
         s->BULabel3->setFocus(Qt::TabFocusReason);
         QTest::keyClick(s->BULabel3, Qt::Key_Return);
-        QCOMPARE(s->currentPageFolder(), QStringLiteral("DATA\\1998\\htm\\"));
+        QTRY_VERIFY(s->WB->url().path().startsWith(page("DATA/1998/htm/"), Qt::CaseInsensitive));
         QCOMPARE(s->BULabel3->fontColor(), TForm2::Mark);
         QVERIFY(!s->BULabel3->ColorChange);
         QCOMPARE(s->BULabel7->fontColor(), QColor(0, 0, 128));

@@ -6,9 +6,11 @@
 #include "app/TForm3.h"
 #include "app/TForm4.h"
 #include "app/TForm5.h"
+#include "app/TScreen.h"
 #include "platform/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/RecordingOpener.h"
+#include "support/DiscFixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,29 +26,47 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-}
-
 void clickWindow(QWidget* w, QPoint p)
 {
     QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), p));
 }
 
-// Runs `check` once the modal screen is up, then closes whatever modal
-// screen is still up, so that a wrong screen fails the test instead of
-// waiting for ever.
-void whenShown(std::function<void()> check)
+// Runs `check` once the next screen has been shown, from inside the loop
+// that runs it, then closes whatever modal screen is still up, so that a
+// wrong screen fails the test instead of waiting for ever. It watches for as
+// long as the object it gives lives.
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void()> check)
+        : m_check(std::move(check))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TScreen*>(watched)) {
+            qApp->removeEventFilter(this);
+            // The screen's own show (its FormShow) runs after this filter.
+            QMetaObject::invokeMethod(this, [this, screen = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                m_check();
+                if (screen)
+                    screen->close();
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+[[nodiscard]] std::unique_ptr<WhenShown> whenShown(std::function<void()> check)
 {
-    QTimer::singleShot(150, qApp, [check = std::move(check)] {
-        check();
-        if (QWidget* screen = QApplication::activeModalWidget())
-            screen->close();
-    });
+    return std::make_unique<WhenShown>(std::move(check));
 }
 
 } // namespace
@@ -65,7 +85,7 @@ class ScreensTest : public QObject {
     {
         const QString data = m_home.filePath(installed ? "with" : "without");
         if (installed)
-            write(data + "/applications/reader.desktop",
+            writeFile(data + "/applications/reader.desktop",
                   "[Desktop Entry]\nType=Application\nName=Reader\nExec=reader %f\nMimeType=application/pdf;\n");
         QDir().mkpath(data);
         qputenv("XDG_DATA_HOME", data.toUtf8());
@@ -111,7 +131,7 @@ private slots:
         QVERIFY(form.isActiveWindow());
         QVERIFY(made->hasWebEngine()); // the module was found and loaded
         bool taken = false;
-        whenShown([&] { taken = Form2 && made && Form2->WB == made.data(); });
+        const auto browserShown = whenShown([&] { taken = Form2 && made && Form2->WB == made.data(); });
         form.VSS1BtnClick(nullptr, "EBOOK", 'E');
         QVERIFY(taken);
         QVERIFY(!made); // gone with the browser
@@ -145,7 +165,7 @@ private slots:
         QTRY_VERIFY(form.MediaPlayer1->isOpen()); // started just after the first frame
 
         bool seen = false;
-        whenShown([&] { seen = Form2 && Form2->isVisible(); });
+        const auto browserShown = whenShown([&] { seen = Form2 && Form2->isVisible(); });
         form.VSS1BtnClick(nullptr, "ebook", 'e');
         QVERIFY(seen);
         QVERIFY(!Form2); // destroyed when its modal show returned
@@ -163,7 +183,7 @@ private slots:
         QVERIFY(opened().contains(TForm1::PortalAddress));
 
         // Games screen through the same dispatch.
-        whenShown([&] { seen = Form4 && Form4->isVisible(); });
+        const auto gamesShown = whenShown([&] { seen = Form4 && Form4->isVisible(); });
         form.VSS1BtnClick(nullptr, "game", 'g');
         QVERIFY(seen);
     }
@@ -180,7 +200,7 @@ private slots:
             QTest::keyClick(&form, Qt::Key_M);
             QVERIFY(form.MediaPlayer1->isMuted());
             bool unmuted = false, typed = false;
-            whenShown([&] {
+            const auto browserShown = whenShown([&] {
                 QTest::keyClick(Form2, Qt::Key_M);
                 unmuted = !form.MediaPlayer1->isMuted();
                 QTest::keyClick(Form2->Edit1, Qt::Key_M);
@@ -204,7 +224,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         bool stillThere = false, busy = false;
-        whenShown([&] {
+        const auto exitScreen = whenShown([&] {
             QVERIFY(Form3);
             QTest::qWait(300); // waiting does nothing; the picture is still coming
             stillThere = Form3 && Form3->isVisible() && form.isVisible();
@@ -281,7 +301,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         for (int way = 0; way < 2; ++way) {
             bool exitShown = false;
-            whenShown([&] { exitShown = Form3 && Form3->isVisible(); });
+            const auto exitScreen = whenShown([&] { exitShown = Form3 && Form3->isVisible(); });
             if (way == 0) {
                 QTest::keyClick(&form, Qt::Key_Escape);
             } else {
@@ -339,7 +359,7 @@ private slots:
             if (brf.isEmpty())
                 QFile::remove(disc.filePath("pubcd/oem.brf"));
             else
-                write(disc.filePath("pubcd/oem.brf"), brf);
+                writeFile(disc.filePath("pubcd/oem.brf"), brf);
             const size_t before = m_boxes->shown.size();
             TForm5 screen;
             bool stuck = false;

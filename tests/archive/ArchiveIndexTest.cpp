@@ -1,8 +1,8 @@
 #include "archive/ArchiveIndex.h"
-#include "gfx/Text936.h"
+#include "disc/Text936.h"
 
-#include "gfx/Limits.h"
-#include "gfx/WholeFile.h"
+#include "disc/Limits.h"
+#include "disc/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -126,12 +126,12 @@ TEST(ArchiveIndex, RefusesIndexFilesBeyondTheCap)
         ASSERT_TRUE(f);
         std::fputs("a;b\r\n", f);
         std::fclose(f);
-        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(limits::IndexFileBytes + 1)), 0);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(disc::limits::IndexFileBytes + 1)), 0);
     }
     ArchiveIndex index;
     const auto loaded = index.load(path);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.errorKind(), gfx::ErrorKind::TooLarge) << loaded.error();
+    EXPECT_EQ(loaded.errorKind(), disc::ErrorKind::TooLarge) << loaded.error();
     EXPECT_TRUE(index.lines().empty());
     std::remove(path.c_str());
 }

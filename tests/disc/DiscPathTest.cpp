@@ -1,5 +1,7 @@
 // Paths a disc names, found without regard to case and never outside it.
 
+#include "disc/Disc.h"
+#include "disc/Layout.h"
 #include "disc/Path.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +51,12 @@ protected:
 struct Case {
     const char* relative;
     const char* found;    // below the disc folder; nullptr: refused
-    gfx::ErrorKind kind;  // when refused
+    disc::ErrorKind kind;  // when refused
 };
 
 TEST_F(DiscPathTest, namesAreFoundInsideTheDiscAndNowhereElse)
 {
-    using K = gfx::ErrorKind;
+    using K = disc::ErrorKind;
     const Case cases[] = {
         { "BGPIC\\main.jpg", "BGPIC/MAIN.JPG", K::Missing },
         { "data/2002/HTM/2002rj001.HTM", "Data/2002/htm/2002RJ001.htm", K::Missing },
@@ -107,10 +109,69 @@ TEST_F(DiscPathTest, onlyPlainFilesWithinTheirCapAreOpened)
     char bytes[8] = {};
     EXPECT_EQ(::read(*page, bytes, sizeof bytes), 4);
     ::close(*page);
-    EXPECT_EQ(disc::openFile(disc.string(), "DATA\\2002\\HTM\\2002rj001.htm", 3).errorKind(), gfx::ErrorKind::TooLarge);
-    EXPECT_EQ(disc::openFile(disc.string(), "pipe", 100).errorKind(), gfx::ErrorKind::Unreadable);  // would block
-    EXPECT_EQ(disc::openFile(disc.string(), "BGPIC", 100).errorKind(), gfx::ErrorKind::Unreadable);
-    EXPECT_EQ(disc::openFile(disc.string(), "data/2002/htm/out.htm", 100).errorKind(), gfx::ErrorKind::OutsideDisc);
+    EXPECT_EQ(disc::openFile(disc.string(), "DATA\\2002\\HTM\\2002rj001.htm", 3).errorKind(), disc::ErrorKind::TooLarge);
+    EXPECT_EQ(disc::openFile(disc.string(), "pipe", 100).errorKind(), disc::ErrorKind::Unreadable);  // would block
+    EXPECT_EQ(disc::openFile(disc.string(), "BGPIC", 100).errorKind(), disc::ErrorKind::Unreadable);
+    EXPECT_EQ(disc::openFile(disc.string(), "data/2002/htm/out.htm", 100).errorKind(), disc::ErrorKind::OutsideDisc);
+}
+
+// The disc as one object reads through the same confined resolver, and only
+// within its bounds.
+TEST_F(DiscPathTest, aDiscReadsOnlyItsOwnFilesWithinBounds)
+{
+    const auto opened = disc::Disc::openFolder(disc.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const disc::Disc& d = *opened;
+    EXPECT_EQ(d.root(), disc.string() + "/");
+    EXPECT_EQ(*d.readWhole("data\\2002\\htm\\2002rj001.htm", 100), "page");
+    EXPECT_EQ(d.readWhole("data/2002/htm/2002rj001.htm", 3).errorKind(), disc::ErrorKind::TooLarge);
+    EXPECT_EQ(d.readWhole("data/2002/htm/out.htm", 100).errorKind(), disc::ErrorKind::OutsideDisc);
+    EXPECT_EQ(d.readWhole("data/elsewhere/x", 100).errorKind(), disc::ErrorKind::OutsideDisc);
+    EXPECT_EQ(d.localPath("data/elsewhere").errorKind(), disc::ErrorKind::OutsideDisc);
+    EXPECT_EQ(*d.localPath("bgpic/main.jpg"), disc.string() + "/BGPIC/MAIN.JPG");
+    const auto names = d.list("DATA/2002/HTM", 10);
+    ASSERT_TRUE(names.ok()) << names.error();
+    EXPECT_EQ(names->size(), 3u); // the page and two links; "." and ".." are no names
+    EXPECT_EQ(d.list("DATA/2002/HTM", 2).errorKind(), disc::ErrorKind::TooLarge);
+    EXPECT_EQ(d.list("Data/Elsewhere", 10).errorKind(), disc::ErrorKind::OutsideDisc);
+
+    // The same folder by another name is the same disc; another folder is not.
+    fs::create_symlink(disc, scratch / "cdrom");
+    const auto again = disc::Disc::openFolder((scratch / "cdrom").string());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->identity(), d.identity());
+    EXPECT_NE(disc::Disc::openFolder((scratch / "canary-folder").string())->identity(), d.identity());
+    EXPECT_EQ(disc::Disc::openFolder((scratch / "none").string()).errorKind(), disc::ErrorKind::Missing);
+}
+
+TEST(DiscError, pathsAndQuotedTextAreSubstitutedOnceAsBytes)
+{
+    struct Case {
+        disc::Error error;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { disc::ErrorKind::Missing, "Cannot open file %1", "/d/\xB2\xE2.jpg" }, "Cannot open file /d/\xB2\xE2.jpg" },
+        { { disc::ErrorKind::BadValue, "'%2' is not a valid integer value", "", "\xCA\xFD" }, "'\xCA\xFD' is not a valid integer value" },
+        // A path holding "%2" is not looked at again.
+        { { disc::ErrorKind::Missing, "%1: %2", "/d/%2", "q" }, "/d/%2: q" },
+        { { disc::ErrorKind::Malformed, "100% sure", "" }, "100% sure" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error.text(), c.text) << c.error.message;
+}
+
+// Every year the table holds is found by its number, and its pages lie in
+// its own folder.
+TEST(DiscLayout, yearsAreConsistent)
+{
+    for (const disc::layout::Year& y : disc::layout::Years) {
+        EXPECT_EQ(disc::layout::yearOf(y.year), &y);
+        EXPECT_EQ(std::string(y.firstPage).rfind(y.pageFolder, 0), 0u) << y.firstPage;
+        EXPECT_NE(std::string(y.index).find(std::to_string(y.year)), std::string::npos) << y.index;
+    }
+    EXPECT_EQ(disc::layout::yearOf(disc::layout::FirstYear - 1), nullptr);
+    EXPECT_EQ(&disc::layout::OpeningYear, disc::layout::yearOf(disc::layout::LastYear));
 }
 
 } // namespace

@@ -7,19 +7,19 @@
 using menu::ButtonMap;
 using menu::parseInteger;
 using menu::readButtonMap;
-using Kind = std::optional<gfx::ErrorKind>;
+using Kind = std::optional<disc::ErrorKind>;
 
 namespace Status {
 constexpr Kind Ok = std::nullopt;
-constexpr Kind BadHeader = gfx::ErrorKind::Malformed;
-constexpr Kind BadNumber = gfx::ErrorKind::BadValue;
-constexpr Kind Missing = gfx::ErrorKind::Missing;
+constexpr Kind BadHeader = disc::ErrorKind::Malformed;
+constexpr Kind BadNumber = disc::ErrorKind::BadValue;
+constexpr Kind Missing = disc::ErrorKind::Missing;
 } // namespace Status
 
 namespace {
 
 Kind kindOf(const ButtonMap& map) { return map.error ? Kind(map.error->kind) : std::nullopt; }
-std::string messageOf(const ButtonMap& map) { return map.error ? map.error->message : std::string(); }
+std::string messageOf(const ButtonMap& map) { return map.error ? map.error->text() : std::string(); }
 
 ButtonMap read(const std::string& bytes)
 {

@@ -79,7 +79,7 @@ class MenuTest : public QObject {
         m_menu->BgPicture = file("bg.jpg");
         m_menu->HoverPicture = file("hover.jpg");
         m_form->show();
-        QTest::qWaitForWindowExposed(m_form.get());
+        [this] { QVERIFY(QTest::qWaitForWindowExposed(m_form.get())); }();
         return m_menu;
     }
 

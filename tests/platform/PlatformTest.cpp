@@ -1,6 +1,7 @@
 #include "platform/DiscError.h"
 #include "platform/DiscLocation.h"
 #include "platform/DiscPath.h"
+#include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/JpegDecoder.h"
 #include "platform/Launcher.h"
@@ -53,7 +54,7 @@ QByteArray jpegBytes(int w, int h)
     return bytes;
 }
 
-gfx::Result<gfx::Bitmap> decode(const QByteArray& b)
+disc::Result<gfx::Bitmap> decode(const QByteArray& b)
 {
     return platform::decodeJpeg({ reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()) }, "test.jpg");
 }
@@ -77,7 +78,7 @@ private slots:
         // What leads off the disc is never handed to a reader.
         QVERIFY(QFile::link("/etc/hostname", dir.filePath("bgpic/exit.jpg")));
         QVERIFY_THROWS_EXCEPTION(platform::DiscError, platform::resolvePath(folder, "BGPIC\\EXIT.JPG"));
-        QCOMPARE(platform::findOnDisc(folder, "BGPIC\\EXIT.JPG").errorKind(), gfx::ErrorKind::OutsideDisc);
+        QCOMPARE(platform::findOnDisc(folder, "BGPIC\\EXIT.JPG").errorKind(), disc::ErrorKind::OutsideDisc);
     }
 
     void gbkDecodesGbkOnlyCharactersAndTheEuroByte()
@@ -124,7 +125,23 @@ private slots:
         QVERIFY(bmp.ok());
         QCOMPARE(bmp->pixel(5, 5), (gfx::Color { 1, 2, 3 }));
         auto missing = platform::loadPicture(dir.filePath("missing.jpg"));
-        QCOMPARE(QString::fromStdString(missing.error()), "Cannot open file " + dir.filePath("missing.jpg"));
+        QCOMPARE(platform::errorText(missing), "Cannot open file " + dir.filePath("missing.jpg"));
+    }
+
+    // Each part of an error is decoded in its own encoding: the message as
+    // UTF-8, the path as file names are, the quoted disc text as GBK.
+    void errorTextDecodesEachPartInItsOwnEncoding()
+    {
+        const struct {
+            disc::Error error;
+            QString text;
+        } cases[] = {
+            { { disc::ErrorKind::Missing, "Cannot open file %1", "/d/\xE5\xB0\x81\xE9\x9D\xA2.jpg" }, QStringLiteral("Cannot open file /d/封面.jpg") },
+            { { disc::ErrorKind::BadValue, "'%2' is not a valid integer value", "", "\xB7\xE2" }, QStringLiteral("'封' is not a valid integer value") },
+            { { disc::ErrorKind::Malformed, "无法读取 %1", "/d/%2", "x" }, QStringLiteral("无法读取 /d/%2") },
+        };
+        for (const auto& c : cases)
+            QCOMPARE(platform::errorText(c.error), c.text);
     }
 
     void prefetchedPicturesLoadAsTheFilesDo()
@@ -139,11 +156,11 @@ private slots:
         QVERIFY(QFile::copy(dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg")));
         const QStringList files { dir.filePath("a.jpg"), dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg"),
                                   dir.filePath("missing.jpg") };
-        auto same = [](const gfx::Result<gfx::Bitmap>& a, const gfx::Result<gfx::Bitmap>& b) {
+        auto same = [](const disc::Result<gfx::Bitmap>& a, const disc::Result<gfx::Bitmap>& b) {
             return a.ok() == b.ok() && (a.ok() ? *a == *b : a.error() == b.error());
         };
         for (auto load : { &platform::loadPicture, &platform::loadJpeg }) {
-            std::vector<gfx::Result<gfx::Bitmap>> direct;
+            std::vector<disc::Result<gfx::Bitmap>> direct;
             for (const QString& file : files)
                 direct.push_back(load(file));
             platform::prefetchPictures(files);

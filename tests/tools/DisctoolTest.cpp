@@ -1,6 +1,7 @@
 // disctool as scripts drive it: its JSON, file names and exit codes.
 
 #include "platform/Gbk.h"
+#include "support/DiscFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,13 +34,6 @@ Run disctool(const QStringList& args)
     return { p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError() };
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 QByteArray read(const QString& path)
 {
     QFile f(path);
@@ -62,7 +56,7 @@ QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& 
     return bytes.replace(bytes.indexOf(from), from.size(), to);
 }
 
-void edit(const QString& path, const std::function<QByteArray(QByteArray)>& change) { write(path, change(read(path))); }
+void edit(const QString& path, const std::function<QByteArray(QByteArray)>& change) { writeFile(path, change(read(path))); }
 
 const Fault Faults[] = {
     { "a missing picture", [](const QString& d) { QFile::remove(d + "/BGPIC/exit.jpg"); }, "error", "BGPIC/exit.jpg", 0, "missing" },
@@ -73,7 +67,7 @@ const Fault Faults[] = {
           small.save(d + "/BGPIC/oemhover.jpg", "JPG");
       },
       "error", "BGPIC/oemhover.jpg", 0, "400x300" },
-    { "a picture that does not decode", [](const QString& d) { write(d + "/BGPIC/soft.jpg", "not a picture"); }, "error",
+    { "a picture that does not decode", [](const QString& d) { writeFile(d + "/BGPIC/soft.jpg", "not a picture"); }, "error",
       "BGPIC/soft.jpg", 0, "does not decode" },
     { "a blank line at the end of a button map",
       [](const QString& d) { edit(d + "/pubcd/2002.brf", [](QByteArray b) { return b + "\r\n"; }); }, "error", "pubcd/2002.brf", 45,
@@ -114,7 +108,7 @@ const Fault Faults[] = {
           edit(d + "/DATA/1999/htm/99rj002.htm", [](QByteArray b) { return b.replace("</body>", "\n<p><a href=\"gone.htm\">x</a></p></body>"); });
       },
       "warning", "DATA/1999/htm/99rj002.htm", 0, "gone.htm" },
-    { "music that is not MP3", [](const QString& d) { write(d + "/BGMUSIC/BgMusic.mp3", QByteArray(5000, 'x')); }, "error",
+    { "music that is not MP3", [](const QString& d) { writeFile(d + "/BGMUSIC/BgMusic.mp3", QByteArray(5000, 'x')); }, "error",
       "BGMUSIC/BgMusic.mp3", 0, "does not decode" },
     { "a year's first page missing",
       [](const QString& d) {
@@ -152,7 +146,7 @@ struct RemovedAtEnd {
     ~RemovedAtEnd() { QProcess::execute("rm", { "-rf", "--", path }); }
 };
 
-void append(const QString& path, const QByteArray& bytes) { write(path, read(path) + bytes); }
+void append(const QString& path, const QByteArray& bytes) { writeFile(path, read(path) + bytes); }
 
 void addLink(const QString& page, const QByteArray& href)
 {
@@ -250,7 +244,7 @@ const Leak Leaks[] = {
       "DATA/2002/2002.znt", 31, "leads outside the disc" },
     { "an index file that is a link to outside",
       [](const QString& d, const QString& o) {
-          write(o + "/canary.znt", "2002rj001;" + Token + "\r\n");
+          writeFile(o + "/canary.znt", "2002rj001;" + Token + "\r\n");
           QFile::remove(d + "/DATA/2002/2002.znt");
           link(o + "/canary.znt", d + "/DATA/2002/2002.znt");
       },
@@ -302,13 +296,13 @@ const Escape Escapes[] = {
     { "a tab and a delete in an index row's page name", [](const QString& d) { append(d + "/DATA/2002/2002.znt", "a\tb\x7f;x\r\n"); } },
     { "an escape sequence in file names",
       [](const QString& d) {
-          write(d + "/BGPIC/\x1b[2Jx.jpg", "x");
-          write(d + "/BGPIC/\x1b[2JX.jpg", "x");
+          writeFile(d + "/BGPIC/\x1b[2Jx.jpg", "x");
+          writeFile(d + "/BGPIC/\x1b[2JX.jpg", "x");
       } },
     { "a C1 control in file names",
       [](const QString& d) {
-          write(d + QStringLiteral("/BGPIC/\u009b2Jx.jpg"), "x");
-          write(d + QStringLiteral("/BGPIC/\u009b2JX.jpg"), "x");
+          writeFile(d + QStringLiteral("/BGPIC/\u009b2Jx.jpg"), "x");
+          writeFile(d + QStringLiteral("/BGPIC/\u009b2JX.jpg"), "x");
       } },
     { "an escape sequence in a link", [](const QString& d) { addLink(d + "/DATA/1999/htm/99rj002.htm", "\x1b[2Jgone.htm"); } },
 };
@@ -402,7 +396,7 @@ private slots:
 
     void brfPrintsTheMenusView()
     {
-        write(m_dir.filePath("ok.brf"), "[BRF INFO]\r\n1\r\nb\r\n1\r\n2\r\n3\r\n4\r\nEBOOK\r\n" + platform::toGbk(QStringLiteral("电子期刊")) + "\r\n");
+        writeFile(m_dir.filePath("ok.brf"), "[BRF INFO]\r\n1\r\nb\r\n1\r\n2\r\n3\r\n4\r\nEBOOK\r\n" + platform::toGbk(QStringLiteral("电子期刊")) + "\r\n");
         Run r = disctool({ "brf", m_dir.filePath("ok.brf") });
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith("{\"count\": 1, \"buttons\": ["));
@@ -417,7 +411,7 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(QJsonDocument::fromJson(r.out).object()["error"].toString(),
                  QStringLiteral("Can not create buttons.Check wheather the file exits!"));
-        write(m_dir.filePath("bad.brf"), "[BRF INFO]\r\nx\r\n");
+        writeFile(m_dir.filePath("bad.brf"), "[BRF INFO]\r\nx\r\n");
         r = disctool({ "brf", m_dir.filePath("bad.brf") });
         QCOMPARE(QJsonDocument::fromJson(r.out).object()["error"].toString(), QStringLiteral("'x' is not a valid integer value"));
         QCOMPARE(QJsonDocument::fromJson(r.out).object()["count"].toInt(), 0);
@@ -425,7 +419,7 @@ private slots:
 
     void zntListsSearchesAndFinds()
     {
-        write(m_dir.filePath("y.znt"), platform::toGbk(QStringLiteral("rj001;Linux 入门\r\nrj002;电脑;技巧\r\n")));
+        writeFile(m_dir.filePath("y.znt"), platform::toGbk(QStringLiteral("rj001;Linux 入门\r\nrj002;电脑;技巧\r\n")));
         Run r = disctool({ "znt", m_dir.filePath("y.znt") });
         QCOMPARE(r.code, 0);
         const QJsonArray all = QJsonDocument::fromJson(r.out).array();
@@ -497,8 +491,8 @@ private slots:
         copyDemoDisc(disc);
         // Looks like an index made before, as a folder a link leads to may.
         QDir().mkpath(outside.filePath("canary/xapian"));
-        write(outside.filePath("canary/stamp"), "discfront-fulltext 1\n");
-        write(outside.filePath("canary/keep"), Token);
+        writeFile(outside.filePath("canary/stamp"), "discfront-fulltext 1\n");
+        writeFile(outside.filePath("canary/keep"), Token);
         const QStringList args = r.plant(disc, outside.path());
         const auto before = snapshot(outside.path());
         const Run run = disctool(args);
@@ -563,7 +557,7 @@ private slots:
         const RemovedAtEnd removed { outside.path() };
         const QString disc = outside.filePath("disc");
         copyDemoDisc(disc);
-        write(outside.filePath("canary.htm"), "<html><body><p>" + Token + "</p></body></html>");
+        writeFile(outside.filePath("canary.htm"), "<html><body><p>" + Token + "</p></body></html>");
         l.plant(disc, outside.path());
 
         const Run json = disctool({ "check", disc, "--json" });

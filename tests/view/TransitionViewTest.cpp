@@ -2,6 +2,7 @@
 #include "transition/TTransitionView.h"
 #include "transition/UpdateFrame.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace {
+
+// The threads this process runs: a transition that runs on a worker adds one.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 gfx::Bitmap solid(int w, int h, gfx::Color c) { return gfx::Bitmap(w, h, c); }
 
@@ -218,10 +225,11 @@ private slots:
         Recorder r;
         r.attach(*v);
         v->Picture()->setGraphic(solid(200, 100, { 9, 9, 9 }));
+        const int threads = threadCount();
         v->Execute();
         QCOMPARE(r.completes, 1);
         QCOMPARE(r.progress, (std::vector<int> { 25, 50, 75, 100 }));
-        QVERIFY(!v->hasWorker());
+        QCOMPARE(threadCount(), threads); // no worker was started
     }
 
     void newPictureReportsAChangeButDrawsNothing()
@@ -247,9 +255,10 @@ private slots:
         v->setStyle(5); // uncovered from the left
         v->setManual(true);
         v->Picture()->setGraphic(solid(200, 100, { 0, 0, 255 }));
+        const int threads = threadCount();
         v->Execute();
         QVERIFY(v->Busy());
-        QVERIFY(!v->hasWorker());
+        QCOMPARE(threadCount(), threads); // no worker steps it
         v->setProgress(50);
         QCOMPARE(v->Screen().pixel(99, 50), (gfx::Color { 0, 0, 255 }));
         QVERIFY(v->Screen().pixel(100, 50) != (gfx::Color { 0, 0, 255 }));

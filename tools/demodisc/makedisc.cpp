@@ -4,6 +4,7 @@
 
 #include "DiscWriter.h"
 #include "Pictures.h"
+#include "disc/Layout.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -12,22 +13,30 @@
 
 namespace {
 
+namespace layout = disc::layout;
+
+// A path of the disc's table as the file is written: with '/' between names.
+QString onDisc(const char* relative)
+{
+    return QString::fromLatin1(relative).replace('\\', '/');
+}
+
 const QVector<MenuButton> MainButtons = {
-    { { 100, 220, 260, 70 }, "EBOOK", QStringLiteral("电子期刊"), QStringLiteral("阅读1998—2002年全部文章") },
-    { { 440, 220, 260, 70 }, "GAME", QStringLiteral("游戏天地"), QStringLiteral("六款精选小游戏") },
-    { { 100, 320, 260, 70 }, "OEM", QStringLiteral("合作伙伴"), QStringLiteral("合作伙伴的软件与网站") },
-    { { 440, 320, 260, 70 }, "BOOK", QStringLiteral("使用说明"), QStringLiteral("光盘使用说明") },
-    { { 100, 420, 260, 70 }, "MAVRO", QStringLiteral("访问网站"), QStringLiteral("访问本刊网站") },
-    { { 440, 420, 260, 70 }, "EXIT", QStringLiteral("退出"), QStringLiteral("退出光盘") },
+    { { 100, 220, 260, 70 }, layout::mainmenu::Archive, QStringLiteral("电子期刊"), QStringLiteral("阅读1998—2002年全部文章") },
+    { { 440, 220, 260, 70 }, layout::mainmenu::Games, QStringLiteral("游戏天地"), QStringLiteral("六款精选小游戏") },
+    { { 100, 320, 260, 70 }, layout::mainmenu::Partners, QStringLiteral("合作伙伴"), QStringLiteral("合作伙伴的软件与网站") },
+    { { 440, 320, 260, 70 }, layout::mainmenu::Guide, QStringLiteral("使用说明"), QStringLiteral("光盘使用说明") },
+    { { 100, 420, 260, 70 }, layout::mainmenu::Portal, QStringLiteral("访问网站"), QStringLiteral("访问本刊网站") },
+    { { 440, 420, 260, 70 }, layout::mainmenu::Exit, QStringLiteral("退出"), QStringLiteral("退出光盘") },
 };
 
 const QVector<MenuButton> PartnerButtons = {
-    { { 100, 220, 260, 70 }, "IDUBA", QStringLiteral("金山网站"), QStringLiteral("访问金山公司网站") },
-    { { 440, 220, 260, 70 }, "IDUBASETUP", QStringLiteral("安装金山毒霸"), QStringLiteral("从光盘安装金山毒霸") },
-    { { 100, 320, 260, 70 }, "ULEAD", QStringLiteral("友立网站"), QStringLiteral("访问友立公司网站") },
-    { { 440, 320, 260, 70 }, "ULEADSETUP", QStringLiteral("安装会声会影"), QStringLiteral("从光盘安装会声会影试用版") },
-    { { 100, 420, 260, 70 }, "ULEADNO", QStringLiteral("会声会影手册"), QStringLiteral("打开会声会影使用手册（PDF）") },
-    { { 440, 420, 260, 70 }, "HOME", QStringLiteral("返回主菜单"), QStringLiteral("回到主菜单") },
+    { { 100, 220, 260, 70 }, layout::partnermenu::KingsoftSite, QStringLiteral("金山网站"), QStringLiteral("访问金山公司网站") },
+    { { 440, 220, 260, 70 }, layout::partnermenu::KingsoftSetup, QStringLiteral("安装金山毒霸"), QStringLiteral("从光盘安装金山毒霸") },
+    { { 100, 320, 260, 70 }, layout::partnermenu::UleadSite, QStringLiteral("友立网站"), QStringLiteral("访问友立公司网站") },
+    { { 440, 320, 260, 70 }, layout::partnermenu::UleadSetup, QStringLiteral("安装会声会影"), QStringLiteral("从光盘安装会声会影试用版") },
+    { { 100, 420, 260, 70 }, layout::partnermenu::UleadManual, QStringLiteral("会声会影手册"), QStringLiteral("打开会声会影使用手册（PDF）") },
+    { { 440, 420, 260, 70 }, layout::partnermenu::Home, QStringLiteral("返回主菜单"), QStringLiteral("回到主菜单") },
 };
 
 QString buttonMap(const QVector<MenuButton>& buttons)
@@ -124,17 +133,17 @@ struct Game {
 void writeGames(DiscWriter& disc)
 {
     const Game games[] = {
-        { "sgame/plan/intensityshr", QStringLiteral("宇宙巡航机"),
+        { onDisc(layout::Games[0]), QStringLiteral("宇宙巡航机"),
           QStringLiteral("宇宙巡航机\n\n驾驶战机穿越七个星系，击退入侵的敌舰。方向键移动，空格键射击，收集能量块可以升级武器。") },
-        { "sgame/gdmx/BLUE/BLUE", QStringLiteral("蓝狗猎宝"),
+        { onDisc(layout::Games[1]), QStringLiteral("蓝狗猎宝"),
           QStringLiteral("蓝狗猎宝\n\n小蓝狗要在古堡里找到所有宝石。跳跃、躲避机关，注意时间限制。") },
-        { "sgame/gdmx/mry/mry", QStringLiteral("魔法小美人鱼"),
+        { onDisc(layout::Games[2]), QStringLiteral("魔法小美人鱼"),
           QStringLiteral("魔法小美人鱼\n\n帮助小美人鱼用魔法泡泡救出被困的海洋朋友，共三十关。") },
-        { "sgame/ty/ELFBOWL/ELFBOWL", QStringLiteral("保龄球"),
+        { onDisc(layout::Games[3]), QStringLiteral("保龄球"),
           QStringLiteral("保龄球\n\n圣诞小精灵来打保龄球！用鼠标控制方向和力度，看你能否打出全中。") },
-        { "sgame/ty/songshu/play", QStringLiteral("松鼠高尔夫"),
+        { onDisc(layout::Games[4]), QStringLiteral("松鼠高尔夫"),
           QStringLiteral("松鼠高尔夫\n\n和松鼠一起在森林里打高尔夫，十八个洞，每个洞都有不同的障碍。") },
-        { "sgame/pp/ttpro", QStringLiteral("乒乓球"),
+        { onDisc(layout::Games[5]), QStringLiteral("乒乓球"),
           QStringLiteral("乒乓球\n\n经典的乒乓球对战，可以与电脑或朋友比赛。鼠标控制球拍，左键发球。") },
     };
     int seed = 1;
@@ -173,11 +182,11 @@ QByteArray tinyPdf(const QString& text)
 void writeExtras(DiscWriter& disc)
 {
     const QByteArray placeholder("MZ placeholder installer of the demo disc.\r\n");
-    disc.bytes("oem/kingsoft/setup.exe", placeholder);
-    disc.bytes("oem/VideoStudio/UVS5TrialEng.exe", placeholder);
-    disc.bytes("oem/VideoStudio/vstudio5.pdf", tinyPdf("VideoStudio 5 manual (demo disc)"));
-    disc.bytes("support/Acrobat.exe", placeholder);
-    disc.gbkText("html/html/vedizir.html",
+    disc.bytes(onDisc(layout::KingsoftInstaller), placeholder);
+    disc.bytes(onDisc(layout::UleadInstaller), placeholder);
+    disc.bytes(onDisc(layout::UleadManualFile), tinyPdf("VideoStudio 5 manual (demo disc)"));
+    disc.bytes(onDisc(layout::ReaderInstaller), placeholder);
+    disc.gbkText(onDisc(layout::GuidePage),
                  QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
                                 "<title>光盘使用说明</title></head><body style=\"font-family:sans-serif;margin:24px\">"
                                 "<h1>光盘使用说明</h1><p>主菜单上的按钮在鼠标经过时会亮起，点击即可进入：</p><ul>"
@@ -200,15 +209,15 @@ int main(int argc, char** argv)
     }
     DiscWriter disc(QString::fromLocal8Bit(argv[1]));
     const QString title = QStringLiteral("电脑爱好者 · 五年合订本");
-    disc.jpeg("BGPIC/main.jpg", pictures::menu(title, QStringLiteral("1998—2002 全部文章 · 游戏 · 软件"), MainButtons, false));
-    disc.jpeg("BGPIC/mainhover.jpg", pictures::menu(title, QStringLiteral("1998—2002 全部文章 · 游戏 · 软件"), MainButtons, true));
-    disc.jpeg("BGPIC/oem.jpg", pictures::menu(QStringLiteral("合作伙伴"), QStringLiteral("网站 · 安装程序 · 手册"), PartnerButtons, false));
-    disc.jpeg("BGPIC/oemhover.jpg", pictures::menu(QStringLiteral("合作伙伴"), QStringLiteral("网站 · 安装程序 · 手册"), PartnerButtons, true));
-    disc.jpeg("BGPIC/exit.jpg", pictures::farewell());
-    disc.jpeg("BGPIC/ebook.jpg", pictures::archive());
-    disc.jpeg("BGPIC/soft.jpg", pictures::games());
-    disc.gbkText("pubcd/2002.brf", buttonMap(MainButtons));
-    disc.gbkText("pubcd/oem.brf", buttonMap(PartnerButtons));
+    disc.jpeg(onDisc(layout::MainPicture), pictures::menu(title, QStringLiteral("1998—2002 全部文章 · 游戏 · 软件"), MainButtons, false));
+    disc.jpeg(onDisc(layout::MainHoverPicture), pictures::menu(title, QStringLiteral("1998—2002 全部文章 · 游戏 · 软件"), MainButtons, true));
+    disc.jpeg(onDisc(layout::PartnerPicture), pictures::menu(QStringLiteral("合作伙伴"), QStringLiteral("网站 · 安装程序 · 手册"), PartnerButtons, false));
+    disc.jpeg(onDisc(layout::PartnerHoverPicture), pictures::menu(QStringLiteral("合作伙伴"), QStringLiteral("网站 · 安装程序 · 手册"), PartnerButtons, true));
+    disc.jpeg(onDisc(layout::ExitPicture), pictures::farewell());
+    disc.jpeg(onDisc(layout::ArchivePicture), pictures::archive());
+    disc.jpeg(onDisc(layout::GamesPicture), pictures::games());
+    disc.gbkText(onDisc(layout::MainButtonMap), buttonMap(MainButtons));
+    disc.gbkText(onDisc(layout::PartnerButtonMap), buttonMap(PartnerButtons));
     writeArchive(disc);
     writeGames(disc);
     writeExtras(disc);

@@ -1,0 +1,78 @@
+#include "DiscChoice.h"
+
+#include "ExitStatus.h"
+#include "platform/DiscLocation.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <cstdio>
+
+namespace {
+
+// Says that a folder holds no disc, naming what it lacks.
+void sayNoDisc(const QString& dir)
+{
+    platform::MessageBoxes::current().show(nullptr,
+        QStringLiteral("文件夹“%1”里没有光盘：缺少 %2。")
+            .arg(QDir::toNativeSeparators(dir),
+                platform::missingDiscFiles(dir).join(QStringLiteral("、"))),
+        QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+}
+
+// Asks for the disc's folder until the user gives one that holds a disc, or
+// gives up (an empty result). The choice is remembered for the next start.
+QString askForDisc(QString start)
+{
+    for (;;) {
+        const QString dir = QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("请选择光盘所在的文件夹"), start);
+        if (dir.isEmpty())
+            return {};
+        if (platform::holdsDisc(dir)) {
+            platform::settings::setDiscFolder(dir);
+            return dir;
+        }
+        sayNoDisc(dir);
+        start = dir;
+    }
+}
+
+// Where the disc is when the command line names none: the program's own
+// folder, a mounted disc or folder, the folder chosen last time, or (when
+// someone is there to answer) the user's choice.
+QString locateDisc(bool mayAsk)
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (platform::holdsDisc(own))
+        return own;
+    if (const QString found = platform::findDisc(platform::mediaRoots()); !found.isEmpty())
+        return found;
+    const QString remembered = platform::settings::discFolder();
+    if (!remembered.isEmpty() && platform::holdsDisc(remembered))
+        return remembered;
+    return mayAsk ? askForDisc(remembered.isEmpty() ? QDir::homePath() : remembered) : QString();
+}
+
+} // namespace
+
+DiscChoice chooseDisc(const QString& named, bool namedByOption, bool attended)
+{
+    // A folder opened from the desktop that is not a disc is said so, and the
+    // user may choose another. Unattended, the message is the run's answer.
+    if (!named.isEmpty() && !namedByOption && !platform::holdsDisc(named)) {
+        sayNoDisc(named);
+        const QString chosen = attended ? askForDisc(named) : QString();
+        return { chosen, chosen.isEmpty() && !attended ? ExitDiscComplained : ExitOk };
+    }
+    if (!named.isEmpty())
+        return { named, ExitOk };
+    const QString found = locateDisc(attended);
+    if (found.isEmpty() && !attended) {
+        std::fprintf(stderr, "discfront: no disc found; name its folder with --disc\n");
+        return { {}, ExitUsage };
+    }
+    return { found, ExitOk }; // empty when the user chose not to open one
+}
