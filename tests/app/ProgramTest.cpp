@@ -413,7 +413,7 @@ private slots:
     void missingMusicLeavesTheScreenWorking()
     {
         QTemporaryDir disc;
-        for (const QString& part : { "BGPIC", "pubcd" })
+        for (const char* part : { "BGPIC", "pubcd" })
             QVERIFY(QProcess::execute("cp", { "-r", Disc + '/' + part, disc.path() }) == 0);
         Server server(1024);
         QTemporaryDir config;
