@@ -1,7 +1,7 @@
 #include "ArticleView.h"
 
 #include "web/ArticleViewBackend.h"
-#include "disc/Path.h"
+#include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
@@ -48,17 +48,17 @@ CreateArticleViewBackend loadModule()
 // found without regard to letter case, and never one outside the disc. A
 // page's link to a name in GBK comes as UTF-8 (browsers write addresses so),
 // while the disc holds the name's GBK bytes: both are tried.
-int openOnDisc(const std::string& folder, QByteArray path)
+int openOnDisc(const disc::Disc& disc, QByteArray path)
 {
     // The address's path starts at the disc's root.
     while (path.startsWith('/'))
         path.remove(0, 1);
-    auto opened = disc::openFile(folder, path.toStdString(), disc::limits::PictureFileBytes);
+    auto opened = disc.openFile(path.toStdString(), disc::limits::PictureFileBytes);
     if (!opened && opened.errorKind() == disc::ErrorKind::Missing) {
         const QString text = QString::fromUtf8(path);
         const QByteArray gbk = platform::toGbk(text);
         if (gbk != path && text.toUtf8() == path)
-            opened = disc::openFile(folder, gbk.toStdString(), disc::limits::PictureFileBytes);
+            opened = disc.openFile(gbk.toStdString(), disc::limits::PictureFileBytes);
     }
     if (opened)
         return *opened;
@@ -161,8 +161,9 @@ ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
     host.discHost = m_discHost;
     host.loadFinished = [this](bool ok) { emit loadFinished(ok); };
     host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
-    host.openOnDisc = [folder = QFile::encodeName(discFolder).toStdString()](const QByteArray& path) {
-        return openOnDisc(folder, path);
+    // A folder that is gone serves nothing.
+    host.openOnDisc = [disc = disc::Disc::openFolder(QFile::encodeName(discFolder).toStdString())](const QByteArray& path) {
+        return disc ? openOnDisc(*disc, path) : -ENOENT;
     };
     if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
