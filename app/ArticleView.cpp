@@ -3,6 +3,7 @@
 #include "web/ArticleViewBackend.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
+#include "platform/DiscFileDevice.h"
 #include "platform/Gbk.h"
 #include "platform/Launcher.h"
 #include "platform/Module.h"
@@ -48,28 +49,31 @@ CreateArticleViewBackend loadModule()
 // found without regard to letter case, and never one outside the disc. A
 // page's link to a name in GBK comes as UTF-8 (browsers write addresses so),
 // while the disc holds the name's GBK bytes: both are tried.
-int openOnDisc(const disc::Disc& disc, QByteArray path)
+QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
 {
     // The address's path starts at the disc's root.
     while (path.startsWith('/'))
         path.remove(0, 1);
-    auto opened = disc.openFile(path.toStdString(), disc::limits::PictureFileBytes);
+    auto opened = disc.open(path.toStdString(), disc::limits::PictureFileBytes);
     if (!opened && opened.errorKind() == disc::ErrorKind::Missing) {
         const QString text = QString::fromUtf8(path);
         const QByteArray gbk = platform::toGbk(text);
         if (gbk != path && text.toUtf8() == path)
-            opened = disc.openFile(gbk.toStdString(), disc::limits::PictureFileBytes);
+            opened = disc.open(gbk.toStdString(), disc::limits::PictureFileBytes);
     }
     if (opened)
-        return *opened;
+        return new platform::DiscFileDevice(*opened);
     switch (opened.errorKind()) {
     case disc::ErrorKind::Missing:
-        return -ENOENT;
+        error = ENOENT;
+        break;
     case disc::ErrorKind::TooLarge:
-        return -EFBIG;
+        error = EFBIG;
+        break;
     default:
-        return -EACCES;
+        error = EACCES;
     }
+    return nullptr;
 }
 
 // The stand-in: Qt's rich text view, which reads the pages' GBK through
@@ -128,15 +132,10 @@ private:
             const QUrl url = source().resolved(name);
             if (url.scheme() != QLatin1String(DiscScheme) || url.host() != m_host.discHost || !m_host.openOnDisc)
                 return {};
-            const int fd = m_host.openOnDisc(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-            if (fd < 0)
-                return {};
-            QFile file;
-            if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-                ::close(fd);
-                return {};
-            }
-            return file.readAll(); // bounded by openOnDisc
+            int error = 0;
+            const std::unique_ptr<QIODevice> file(
+                m_host.openOnDisc(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), error));
+            return file ? file->readAll() : QVariant(); // bounded by openOnDisc
         }
 
     private:
@@ -150,7 +149,7 @@ private:
 
 } // namespace
 
-ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
+ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
     : QWidget(parent)
 {
     // Each view's pages have addresses of their own, so a page never reaches
@@ -161,10 +160,7 @@ ArticleView::ArticleView(const QString& discFolder, QWidget* parent)
     host.discHost = m_discHost;
     host.loadFinished = [this](bool ok) { emit loadFinished(ok); };
     host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
-    // A folder that is gone serves nothing.
-    host.openOnDisc = [disc = disc::Disc::openFolder(QFile::encodeName(discFolder).toStdString())](const QByteArray& path) {
-        return disc ? openOnDisc(*disc, path) : -ENOENT;
-    };
+    host.openOnDisc = [disc](const QByteArray& path, int& error) { return openOnDisc(disc, path, error); };
     if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
         // A module left from another version of the program refuses.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disc/Disc.h"
+
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -15,7 +17,7 @@ class ArticleViewBackend;
 // Should the module be missing or refuse, pages are shown by a plain HTML
 // view instead (no scripts), and standard error says why once.
 //
-// Either way the view shows the disc in `discFolder` and nothing else: its
+// Either way the view shows its disc and nothing else: its
 // pages are served from the disc under addresses of its own (see
 // discUrl), a page reaches no file outside the disc and nothing on the web,
 // and a link to a web page goes to the desktop's browser when the reader
@@ -23,7 +25,7 @@ class ArticleViewBackend;
 class ArticleView : public QWidget {
     Q_OBJECT
 public:
-    explicit ArticleView(const QString& discFolder, QWidget* parent = nullptr);
+    explicit ArticleView(const disc::Disc& disc, QWidget* parent = nullptr);
     ~ArticleView() override;
 
     // The address of a page of the disc, named by its path on the disc

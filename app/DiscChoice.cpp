@@ -1,12 +1,16 @@
 #include "DiscChoice.h"
 
+#include "AppDisc.h"
 #include "ExitStatus.h"
 #include "platform/DiscLocation.h"
+#include "platform/ErrorText.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <cstdio>
 
@@ -20,6 +24,25 @@ void sayNoDisc(const QString& dir)
             .arg(QDir::toNativeSeparators(dir),
                 platform::missingDiscFiles(dir).join(QStringLiteral("、"))),
         QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+}
+
+// What keeps the image file at `path` from being a disc: why it cannot be
+// read, or what it lacks; empty when it is one.
+QString imageProblem(const QString& path, const disc::Result<disc::Disc>& opened)
+{
+    if (!opened)
+        return platform::errorText(opened);
+    const QStringList missing = platform::missingDiscFiles(*opened);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("光盘映像“%1”里没有光盘：缺少 %2。")
+        .arg(QDir::toNativeSeparators(path), missing.join(QStringLiteral("、")));
+}
+
+disc::Disc openedFolder(const QString& folder)
+{
+    auto opened = openDisc(folder);
+    return opened ? *opened : disc::Disc::absent(QFile::encodeName(folder).toStdString());
 }
 
 // Asks for the disc's folder until the user gives one that holds a disc, or
@@ -60,19 +83,39 @@ QString locateDisc(bool mayAsk)
 
 DiscChoice chooseDisc(const QString& named, bool namedByOption, bool attended)
 {
+    if (!named.isEmpty() && QFileInfo(named).isFile()) {
+        auto opened = openDisc(named);
+        const QString problem = imageProblem(named, opened);
+        if (problem.isEmpty() || (namedByOption && opened))
+            return { *opened, ExitOk };
+        if (namedByOption) {
+            std::fprintf(stderr, "discfront: %s\n", qPrintable(problem));
+            return { std::nullopt, ExitUsage };
+        }
+        platform::MessageBoxes::current().show(nullptr, problem, QStringLiteral("discfront"), platform::BoxIcon::Warning,
+                                               platform::BoxButtons::Ok);
+        const QString chosen = attended ? askForDisc(QFileInfo(named).absolutePath()) : QString();
+        if (chosen.isEmpty())
+            return { std::nullopt, attended ? ExitOk : ExitDiscComplained };
+        return { openedFolder(chosen), ExitOk };
+    }
     // A folder opened from the desktop that is not a disc is said so, and the
     // user may choose another. Unattended, the message is the run's answer.
     if (!named.isEmpty() && !namedByOption && !platform::holdsDisc(named)) {
         sayNoDisc(named);
         const QString chosen = attended ? askForDisc(named) : QString();
-        return { chosen, chosen.isEmpty() && !attended ? ExitDiscComplained : ExitOk };
+        if (chosen.isEmpty())
+            return { std::nullopt, attended ? ExitOk : ExitDiscComplained };
+        return { openedFolder(chosen), ExitOk };
     }
     if (!named.isEmpty())
-        return { named, ExitOk };
+        return { openedFolder(named), ExitOk };
     const QString found = locateDisc(attended);
     if (found.isEmpty() && !attended) {
         std::fprintf(stderr, "discfront: no disc found; name its folder with --disc\n");
-        return { {}, ExitUsage };
+        return { std::nullopt, ExitUsage };
     }
-    return { found, ExitOk }; // empty when the user chose not to open one
+    if (found.isEmpty())
+        return { std::nullopt, ExitOk }; // the user chose not to open one
+    return { openedFolder(found), ExitOk };
 }

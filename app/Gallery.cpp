@@ -1,8 +1,7 @@
 #include "Gallery.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "disc/Layout.h"
-#include "platform/DiscPath.h"
 #include "platform/PictureFile.h"
 #include "platform/QtAdapters.h"
 #include "transition/UpdateFrame.h"
@@ -34,23 +33,22 @@ gfx::Bitmap builtIn(int which)
     return platform::fromQImage(image);
 }
 
-gfx::Bitmap fromDisc(const QString& folder, const QString& relative, int which)
+gfx::Bitmap fromDisc(const disc::Disc* disc, const char* relative, int which)
 {
-    if (folder.isEmpty())
+    if (!disc)
         return builtIn(which);
-    const auto found = platform::findOnDisc(folder, relative);
-    auto picture = found ? platform::loadPicture(*found) : disc::Result<gfx::Bitmap>(found.failureDetails());
+    auto picture = platform::loadPicture(*disc, relative);
     return picture ? std::move(*picture) : builtIn(which);
 }
 
 } // namespace
 
-Gallery::Gallery(const QString& discFolder, QWidget* parent)
+Gallery::Gallery(const disc::Disc* disc, QWidget* parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("discfront transition gallery"));
-    m_pictures[0] = fromDisc(discFolder, QString::fromLatin1(disc::layout::MainPicture), 0);
-    m_pictures[1] = fromDisc(discFolder, QString::fromLatin1(disc::layout::ArchivePicture), 1);
+    m_pictures[0] = fromDisc(disc, disc::layout::MainPicture, 0);
+    m_pictures[1] = fromDisc(disc, disc::layout::ArchivePicture, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

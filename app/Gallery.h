@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disc/Disc.h"
+
 #include "transition/TTransitionView.h"
 
 #include <QWidget>
@@ -12,7 +14,7 @@ class QLabel;
 class Gallery : public QWidget {
     Q_OBJECT
 public:
-    explicit Gallery(const QString& discFolder, QWidget* parent = nullptr);
+    explicit Gallery(const disc::Disc* disc, QWidget* parent = nullptr);
 
     int style() const { return m_style; }
     TTransitionView* view() const { return m_view; }

@@ -1,8 +1,7 @@
 #include "TForm1.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "DiscApplication.h"
-#include "platform/DiscPath.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
 #include "WarmWebView.h"
@@ -22,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,10 +33,6 @@ TForm1* Form1 = nullptr;
 const QString TForm1::PortalAddress = QStringLiteral("https://www.example.com/");
 
 namespace {
-
-// The main menu's pictures on the disc.
-const QString MenuPicture = QString::fromLatin1(disc::layout::MainPicture);
-const QString MenuHoverPicture = QString::fromLatin1(disc::layout::MainHoverPicture);
 
 int screenWidth()
 {
@@ -83,7 +79,6 @@ void TForm1::FormCreate()
 {
     setFixedSize(800, 600);
     centreOnScreen(this);
-    m_appFolder = ::applicationFolder();
     // On a narrow screen the desktop's panels go once the opening's first
     // frame is on screen (see setUpMenu): looking for them would hold it back.
     m_panelsToHide = screenWidth() < 1024;
@@ -107,6 +102,7 @@ void TForm1::FormShow()
 
 void TForm1::setUpMenu()
 {
+    VSS1->setDisc(applicationDisc());
     VSS1->AttachForm(this);
     connect(VSS1->BgShow(), &TCustomTransitionView::firstFramePainted, this, &TForm1::hidePanels,
             Qt::QueuedConnection);
@@ -119,22 +115,21 @@ void TForm1::setUpMenu()
     // A missing or damaged picture or button map is shown, and the screen goes
     // on with what is there: the music still starts and EXIT still works.
     DiscApplication::guarded([this] {
-        VSS1->BgPicture = discFile(m_appFolder, MenuPicture);
-        VSS1->HoverPicture = discFile(m_appFolder, MenuHoverPicture);
+        VSS1->BgPicture = QString::fromLatin1(disc::layout::MainPicture);
+        VSS1->HoverPicture = QString::fromLatin1(disc::layout::MainHoverPicture);
         VSS1->ShowBackground();
     });
     if (!VSS1->BgShow()->Busy())
         hidePanels(); // no opening to wait for
     DiscApplication::guarded(
-        [this] { VSS1->LoadButtons(discFile(m_appFolder, QString::fromLatin1(disc::layout::MainButtonMap))); });
+        [this] { VSS1->LoadButtons(QString::fromLatin1(disc::layout::MainButtonMap)); });
 }
 
-void TForm1::prefetchPictures(const QString& discFolder)
+void TForm1::prefetchPictures(const disc::Disc& disc)
 {
     // Only the picture of the opening's first frame: the hover picture is
     // read once that frame is on screen (see TVSS::ShowBackground).
-    if (const auto picture = platform::findOnDisc(discFolder, MenuPicture))
-        platform::prefetchPictures({ *picture });
+    platform::prefetchPictures(disc, { disc::layout::MainPicture });
 }
 
 void TForm1::hidePanels()
@@ -153,7 +148,7 @@ void TForm1::prepareBrowserSoon()
     QTimer::singleShot(0, this, [this] {
         if (m_ending || !isVisible())
             return;
-        warmweb::prepare(this, m_appFolder, QString::fromLatin1(disc::layout::OpeningYear.firstPage));
+        warmweb::prepare(this, applicationDisc(), QString::fromLatin1(disc::layout::OpeningYear.firstPage));
     });
 }
 
@@ -163,9 +158,9 @@ void TForm1::startMusic()
         MediaPlayer1->close();
     // Music that cannot be played (missing, or leading off the disc) is
     // silence, not an error.
-    const auto music = platform::findOnDisc(m_appFolder, QString::fromLatin1(disc::layout::Music));
+    const auto music = applicationDisc().localPath(disc::layout::Music);
     if (music)
-        MediaPlayer1->setFileName(*music);
+        MediaPlayer1->setFileName(QFile::decodeName(QByteArray::fromStdString(*music)));
     if (!music || !MediaPlayer1->open()) {
         MediaPlayer1->setEnabled(false);
         return;
@@ -202,7 +197,7 @@ void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
     if (command == disc::layout::mainmenu::Games)
         showModal(Form4);
     if (command == disc::layout::mainmenu::Guide)
-        platform::Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::GuidePage)));
+        DiscApplication::guarded([] { appdisc::open(disc::layout::GuidePage); });
     if (command == disc::layout::mainmenu::Portal)
         platform::Launcher::shellOpen(PortalAddress);
     if (command == disc::layout::mainmenu::Exit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "disc/Disc.h"
 #include "menu/TVSS.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Taskbar.h"
@@ -28,13 +29,11 @@ public:
     // M: the music on or off, remembered for the next start.
     void toggleMute();
 
-    QString applicationFolder() const { return m_appFolder; }
-
     static const QString PortalAddress;
 
-    // Starts decoding the main menu's pictures of the disc in `discFolder`
-    // (as applicationFolder() gives it) while the program is still starting.
-    static void prefetchPictures(const QString& discFolder);
+    // Starts decoding the main menu's pictures of the disc while the program
+    // is still starting.
+    static void prefetchPictures(const disc::Disc& disc);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,7 +46,6 @@ private:
     void prepareBrowserSoon();
     void hidePanels();
 
-    QString m_appFolder;
     platform::Taskbar m_taskbar;
     bool m_shown = false;
     bool m_ending = false;

@@ -1,9 +1,10 @@
 #include "TForm2.h"
 #include "platform/Timing.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "ArticleView.h"
 #include "WarmWebView.h"
+#include "disc/Limits.h"
 #include "disc/Text936.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
@@ -176,7 +177,7 @@ TForm2::TForm2(QWidget* parent)
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
     // Usually made while the main menu was on screen (see WarmWebView).
-    WB = warmweb::take(this, applicationFolder());
+    WB = warmweb::take(this, applicationDisc());
     WB->setGeometry(159, 65, 644, 502);
 
     Edit1 = new QLineEdit(this);
@@ -259,7 +260,6 @@ TForm2::~TForm2()
 void TForm2::FormCreate()
 {
     setClientSize(800, 600);
-    m_appFolder = applicationFolder();
     m_index.clear();
     m_pageFolder = QString::fromLatin1(disc::layout::OpeningYear.pageFolder);
 }
@@ -285,9 +285,8 @@ void TForm2::loadYear(const QString& indexFile)
     m_index.clear();
     ListBox1->clear();
     m_rowLines.clear();
-    const QString path = discFile(m_appFolder, indexFile);
-    if (auto loaded = m_index.load(QFile::encodeName(path).toStdString()); !loaded)
-        throw platform::DiscError(platform::errorText(loaded));
+    const QByteArray bytes = appdisc::read(appdisc::path(indexFile), disc::limits::IndexFileBytes);
+    m_index.loadBytes({ bytes.constData(), static_cast<size_t>(bytes.size()) });
     showYearList();
 }
 
@@ -317,7 +316,7 @@ void TForm2::FormShow()
     // and the controls come up at once, so the screen can be used and closed.
     const bool ok = DiscApplication::guarded([this] {
         loadYear(QString::fromLatin1(disc::layout::OpeningYear.index));
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::ArchivePicture)));
+        TransView1->Picture()->setGraphic(appdisc::picture(disc::layout::ArchivePicture));
         TransView1->Execute();
     });
     if (!ok) {
@@ -551,7 +550,7 @@ void TForm2::fullTextSearch()
     // The first full-text search opens the disc's index, or builds it in the
     // background (a minute for five full years) while the list shows how far.
     showRows({ QStringLiteral("正在准备全文索引……") });
-    const std::string root = QFile::encodeName(m_appFolder).toStdString();
+    const disc::Disc disc = applicationDisc();
     const QPointer<TForm2> self(this);
     m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
     auto progress = [self, stop = m_stopBuilding](size_t done, size_t total) {
@@ -581,7 +580,7 @@ void TForm2::fullTextSearch()
         if (FullText->isChecked())
             showFullTextHits();
     });
-    m_opening->setFuture(QtConcurrent::run([root, progress] { return archive::openFullTextIndex(root, true, progress); }));
+    m_opening->setFuture(QtConcurrent::run([disc, progress] { return archive::openFullTextIndex(disc, true, progress); }));
 }
 
 void TForm2::showFullTextHits()

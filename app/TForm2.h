@@ -87,7 +87,6 @@ private:
     void showFullTextHits();
     void leaveFullText();
 
-    QString m_appFolder;
     QString m_pageFolder;
     archive::ArchiveIndex m_index;
     std::vector<Year> m_years;

@@ -1,6 +1,6 @@
 #include "TForm3.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "DiscApplication.h"
 #include "disc/Layout.h"
 #include "TForm1.h"
@@ -20,14 +20,13 @@ TForm3::TForm3(QWidget* parent)
 
 void TForm3::FormCreate()
 {
-    m_appFolder = applicationFolder();
 }
 
 void TForm3::FormShow()
 {
     setClientSize(800, 600);
     const bool shown = DiscApplication::guarded([this] {
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::ExitPicture)));
+        TransView1->Picture()->setGraphic(appdisc::picture(disc::layout::ExitPicture));
         TransView1->Execute();
     });
     // Without its picture there is nothing to click: end the program as the

@@ -20,7 +20,6 @@ protected:
     void escapePressed() override { TransView1Click(TransView1); }
 
 private:
-    QString m_appFolder;
 };
 
 extern TForm3* Form3;

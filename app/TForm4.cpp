@@ -1,6 +1,6 @@
 #include "TForm4.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "disc/Limits.h"
@@ -111,7 +111,6 @@ TForm4::TForm4(QWidget* parent)
 
 void TForm4::FormCreate()
 {
-    m_appFolder = applicationFolder();
     m_currentGame.clear();
 }
 
@@ -122,11 +121,7 @@ QList<QWidget*> TForm4::shownAfterTransition() const
 
 void TForm4::loadDescription()
 {
-    const QString path = discFile(m_appFolder, m_currentGame + QStringLiteral(".txt"));
-    auto text = disc::readWholeFile(QFile::encodeName(path).toStdString(), disc::limits::DescriptionBytes);
-    if (!text)
-        throw platform::DiscError(platform::errorText(text));
-    QByteArray bytes = QByteArray::fromStdString(*text);
+    QByteArray bytes = appdisc::read(appdisc::path(m_currentGame + QStringLiteral(".txt")), disc::limits::DescriptionBytes);
     // CR LF, a lone CR and a lone LF all break the line.
     bytes.replace("\r\n", "\n").replace('\r', '\n');
     Memo1->setPlainText(platform::fromGbk(bytes));
@@ -134,10 +129,8 @@ void TForm4::loadDescription()
 
 void TForm4::loadPicture()
 {
-    auto picture = platform::loadPicture(discFile(m_appFolder, m_currentGame + QStringLiteral(".jpg")));
-    if (!picture)
-        throw platform::DiscError(platform::errorText(picture));
-    Image1->setPixmap(QPixmap::fromImage(platform::toQImage(*picture).copy()));
+    const gfx::Bitmap picture = appdisc::picture(appdisc::path(m_currentGame + QStringLiteral(".jpg")));
+    Image1->setPixmap(QPixmap::fromImage(platform::toQImage(picture).copy()));
 }
 
 void TForm4::FormShow()
@@ -148,7 +141,7 @@ void TForm4::FormShow()
     // same: with the controls as laid out when the transition cannot start.
     const bool ok = DiscApplication::guarded([this] {
         loadDescription();
-        TransView1->Picture()->LoadFromFile(discFile(m_appFolder, QString::fromLatin1(disc::layout::GamesPicture)));
+        TransView1->Picture()->setGraphic(appdisc::picture(disc::layout::GamesPicture));
         TransView1->Execute();
         for (QWidget* w : shownAfterTransition())
             w->hide();
@@ -183,7 +176,8 @@ void TForm4::BULabel2Click(QObject*) { chooseGame(QString::fromLatin1(disc::layo
 
 void TForm4::BULabel19Click(QObject*)
 {
-    platform::Launcher::shellOpen(discFile(m_appFolder, m_currentGame + QStringLiteral(".exe")), QStringLiteral("open"));
+    // A game needs the files beside it.
+    DiscApplication::guarded([this] { appdisc::open(appdisc::path(m_currentGame + QStringLiteral(".exe")), true); });
 }
 
 void TForm4::BULabel20Click(QObject*)

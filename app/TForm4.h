@@ -49,7 +49,6 @@ private:
     void loadPicture();
     QList<QWidget*> shownAfterTransition() const;
 
-    QString m_appFolder;
     QString m_currentGame;
 };
 

@@ -1,6 +1,6 @@
 #include "TForm5.h"
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "DiscApplication.h"
 #include "disc/Layout.h"
 #include "platform/DesktopApplications.h"
@@ -28,7 +28,6 @@ TForm5::TForm5(QWidget* parent)
 
 void TForm5::FormCreate()
 {
-    m_appFolder = applicationFolder();
     if (!platform::documentReaderInstalled())
         askForReader();
     setClientSize(800, 600);
@@ -39,23 +38,22 @@ void TForm5::askForReader()
     const auto answer = platform::MessageBoxes::current().show(
         nullptr, ReaderQuestion, QStringLiteral("警告"), platform::BoxIcon::Warning, platform::BoxButtons::YesNo);
     if (answer == platform::BoxAnswer::Yes)
-        DiscApplication::guarded([this] {
-            platform::Launcher::runCommandLine(discFile(m_appFolder, QString::fromLatin1(disc::layout::ReaderInstaller)));
-        });
+        DiscApplication::guarded([] { appdisc::run(disc::layout::ReaderInstaller); });
 }
 
 void TForm5::FormShow()
 {
     bool buttons = false;
     const bool ok = DiscApplication::guarded([this, &buttons] {
+        VSS1->setDisc(applicationDisc());
         VSS1->AttachForm(this);
         VSS1->IsExecute = true;
         VSS1->ShowStyle = 74;
-        VSS1->BgPicture = discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerPicture));
-        VSS1->HoverPicture = discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerHoverPicture));
+        VSS1->BgPicture = QString::fromLatin1(disc::layout::PartnerPicture);
+        VSS1->HoverPicture = QString::fromLatin1(disc::layout::PartnerHoverPicture);
         connect(VSS1->BgShow(), &TCustomTransitionView::completed, this, &TForm5::markSettled);
         VSS1->ShowBackground();
-        buttons = VSS1->LoadButtons(discFile(m_appFolder, QString::fromLatin1(disc::layout::PartnerButtonMap)));
+        buttons = VSS1->LoadButtons(QString::fromLatin1(disc::layout::PartnerButtonMap));
     });
     // A screen without its picture or buttons (HOME among them) has no way
     // back but this: the error has been shown, the main menu comes back.
@@ -72,14 +70,14 @@ void TForm5::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
     if (szCmdLine == partnermenu::KingsoftSite)
         Launcher::shellOpen(KingsoftAddress, open);
     else if (szCmdLine == partnermenu::KingsoftSetup)
-        Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::KingsoftInstaller)), open);
+        appdisc::open(disc::layout::KingsoftInstaller, true);
     else if (szCmdLine == partnermenu::UleadSite)
         Launcher::shellOpen(UleadAddress, open);
     else if (szCmdLine == partnermenu::UleadSetup)
-        Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::UleadInstaller)), open);
+        appdisc::open(disc::layout::UleadInstaller, true);
     else if (szCmdLine == partnermenu::UleadManual) {
         if (platform::documentReaderInstalled())
-            Launcher::shellOpen(discFile(m_appFolder, QString::fromLatin1(disc::layout::UleadManualFile)), open);
+            appdisc::open(disc::layout::UleadManualFile);
         else
             askForReader();
     } else if (szCmdLine == partnermenu::Home)

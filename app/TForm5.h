@@ -22,7 +22,6 @@ public:
 
 private:
     void askForReader();
-    QString m_appFolder;
 };
 
 extern TForm5* Form5;

@@ -12,34 +12,34 @@ namespace {
 
 QPointer<ArticleView> waiting;
 QPointer<QWidget> waitingRoom; // the never-shown window it waits in
-QString waitingFolder;
+std::string waitingDisc; // its identity
 
 } // namespace
 
-void prepare(QWidget* holder, const QString& discFolder, const QString& page)
+void prepare(QWidget* holder, const disc::Disc& disc, const QString& page)
 {
     if (waiting)
         return;
     platform::markTime(QStringLiteral("web engine starting"));
     delete waitingRoom;
     waitingRoom = new QWidget(holder, Qt::Window);
-    waiting = new ArticleView(discFolder, waitingRoom);
-    waitingFolder = discFolder;
+    waiting = new ArticleView(disc, waitingRoom);
+    waitingDisc = disc.identity();
     waiting->hide(); // the engine draws nothing for a hidden view
     QObject::connect(waiting, &ArticleView::loadFinished, waiting,
                      [] { platform::markTime(QStringLiteral("web engine ready")); }, Qt::SingleShotConnection);
     waiting->open(page);
 }
 
-ArticleView* take(QWidget* parent, const QString& discFolder)
+ArticleView* take(QWidget* parent, const disc::Disc& disc)
 {
     ArticleView* view = waiting;
     waiting = nullptr;
-    if (view && waitingFolder == discFolder)
+    if (view && waitingDisc == disc.identity())
         view->setParent(parent);
     else {
         delete view;
-        view = new ArticleView(discFolder, parent);
+        view = new ArticleView(disc, parent);
     }
     delete waitingRoom;
     return view;

@@ -1,6 +1,6 @@
 // discfront: the front-end of the magazine's five-year article disc.
 
-#include "AppFolder.h"
+#include "AppDisc.h"
 #include "DiscApplication.h"
 #include "DiscChoice.h"
 #include "ExitStatus.h"
@@ -159,26 +159,27 @@ std::optional<int> readCommandLine(int argc, char** argv, Options& options)
         return ExitOk;
     }
     if (parser.positionalArguments().size() > 1 || (parser.isSet(disc) && !parser.positionalArguments().isEmpty())) {
-        std::fprintf(stderr, "discfront: name one disc folder\n");
+        std::fprintf(stderr, "discfront: name one disc\n");
         return ExitUsage;
     }
     options.discByOption = parser.isSet(disc);
     options.disc = options.discByOption ? parser.value(disc) : QString();
     if (!parser.positionalArguments().isEmpty()) {
-        options.disc = platform::folderFromArgument(parser.positionalArguments().constFirst());
+        options.disc = platform::discFromArgument(parser.positionalArguments().constFirst());
         if (options.disc.isEmpty()) {
-            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(parser.positionalArguments().constFirst()));
+            std::fprintf(stderr, "discfront: '%s' is not a folder or a disc image\n",
+                         qPrintable(parser.positionalArguments().constFirst()));
             return ExitUsage;
         }
     }
     if (!options.disc.isEmpty()) {
         const QFileInfo info(options.disc);
         if (!info.exists()) {
-            std::fprintf(stderr, "discfront: the disc folder '%s' does not exist\n", qPrintable(options.disc));
+            std::fprintf(stderr, "discfront: the disc '%s' does not exist\n", qPrintable(options.disc));
             return ExitUsage;
         }
-        if (!info.isDir()) {
-            std::fprintf(stderr, "discfront: '%s' is not a folder\n", qPrintable(options.disc));
+        if (!info.isDir() && !info.isFile()) {
+            std::fprintf(stderr, "discfront: '%s' is not a folder or a disc image\n", qPrintable(options.disc));
             return ExitUsage;
         }
     }
@@ -204,10 +205,11 @@ int main(int argc, char** argv)
 
     // A disc named on the command line has its menu pictures decoded while
     // the application connects to the display.
-    if (!options.gallery && !options.disc.isEmpty()) {
-        setApplicationFolder(options.disc);
-        TForm1::prefetchPictures(applicationFolder());
-    }
+    if (!options.gallery && !options.disc.isEmpty())
+        if (const auto opened = openDisc(options.disc)) {
+            setApplicationDisc(*opened);
+            TForm1::prefetchPictures(*opened);
+        }
 
     prepareEnvironment();
     // The web engine describes its OpenGL set-up on every start; that is for
@@ -230,9 +232,8 @@ int main(int argc, char** argv)
     const auto finish = [&run](int loopStatus) { return run ? run->status(loopStatus) : loopStatus; };
 
     if (options.gallery) {
-        if (!options.disc.isEmpty())
-            setApplicationFolder(options.disc);
-        Gallery window(options.disc.isEmpty() ? QString() : applicationFolder());
+        const auto opened = options.disc.isEmpty() ? disc::Result<disc::Disc>(disc::Error {}) : openDisc(options.disc);
+        Gallery window(opened ? &*opened : nullptr);
         window.show();
         if (run)
             run->takeGallery(&window);
@@ -240,10 +241,10 @@ int main(int argc, char** argv)
     }
 
     const DiscChoice disc = chooseDisc(options.disc, options.discByOption, !run);
-    if (disc.folder.isEmpty())
+    if (!disc.disc)
         return disc.status;
-    setApplicationFolder(disc.folder);
-    TForm1::prefetchPictures(applicationFolder()); // (a disc found here, not named)
+    setApplicationDisc(*disc.disc);
+    TForm1::prefetchPictures(*disc.disc); // (a disc found here, not named)
 
     TForm1 form;
     const auto backdrop = showMainWindow(&form);

@@ -152,84 +152,59 @@ std::string readStamp(const std::filesystem::path& dir)
 }
 
 // The pages of a year's folder (DATA\1999\htm), found as the disc finds
-// them but with the folder listed at most once: a year of 2,000 pages copied
-// in upper case ("99RJ001.HTM", as a plain ISO 9660 disc shows them) would
-// otherwise cost 2,000 scans of 2,000 names. A page costs a stat.
+// them but with the folder listed once: a year of 2,000 pages copied in upper
+// case ("99RJ001.HTM", as a plain ISO 9660 disc shows them) would otherwise
+// cost 2,000 scans of 2,000 names.
 class PageFolder {
 public:
     PageFolder(const disc::Disc& disc, const disc::layout::Year& year)
         : m_disc(disc)
         , m_written(year.pageFolder)
     {
-        if (const auto folder = disc.resolve(m_written))
-            m_folder = *folder + '/';
+        const auto entries = disc.list(m_written, MaxListedNames);
+        m_tooMany = !entries && entries.errorKind() == disc::ErrorKind::TooLarge;
+        if (!entries)
+            return;
+        const auto folder = disc.find(m_written);
+        const std::string prefix = folder ? folder->path + '/' : std::string();
+        for (const disc::Entry& entry : *entries)
+            if (!entry.isFolder)
+                m_pages.try_emplace(text936::caseKey(entry.path),
+                                    disc::Entry { prefix + entry.path, false, entry.size, entry.modified });
     }
 
-    // Whether the page a row names ("99rj001": DATA\1999\htm\99rj001.htm)
-    // is found on the disc; if so, its path and status (links followed).
-    bool find(std::string_view page, std::string& path, struct stat& info)
+    // The page a row names ("99rj001": DATA\1999\htm\99rj001.htm), if it is
+    // found on the disc: the first name in the folder equal to it but for the
+    // case of ASCII letters, as the disc's own lookup would take it.
+    std::optional<disc::Entry> find(std::string_view page) const
     {
         const std::string name = std::string(page) + ".htm";
-        // A name with folders in it ("..\..\x") is rare: resolved on its own.
-        if (name.find_first_of("/\\") != std::string::npos || m_tooMany)
-            return findAlone(name, path, info);
-        if (m_folder.empty())
-            return false; // the folder is missing or leads outside the disc, and so do its pages
-        path = m_folder + name;
-        if (::lstat(path.c_str(), &info) != 0) {
-            const std::string* other = otherCase(name);
-            if (!other)
-                return m_tooMany && findAlone(name, path, info);
-            path = m_folder + *other;
-            if (::lstat(path.c_str(), &info) != 0)
-                return false;
+        // A name with folders in it ("..\..\x") is rare: found on its own, as
+        // is each page of a folder of more names than are listed.
+        if (name.find_first_of("/\\") != std::string::npos || m_tooMany) {
+            auto found = m_disc.find(m_written + name);
+            if (!found || found->isFolder)
+                return std::nullopt;
+            return std::move(*found);
         }
-        // A link is followed only where it stays on the disc.
-        if (S_ISLNK(info.st_mode))
-            return disc::liesInside(m_disc.realRoot(), path) && ::stat(path.c_str(), &info) == 0;
-        return true;
+        const auto it = m_pages.find(text936::caseKey(name));
+        if (it == m_pages.end())
+            return std::nullopt;
+        return it->second;
     }
 
 private:
-    bool findAlone(const std::string& name, std::string& path, struct stat& info) const
-    {
-        const auto found = m_disc.resolve(m_written + name);
-        if (!found || ::stat(found->c_str(), &info) != 0)
-            return false;
-        path = *found;
-        return true;
-    }
-
-    // The first name in the folder equal to `name` but for the case of ASCII
-    // letters, as disc::resolvePath would take it. A folder of more names
-    // than are listed has each page looked for on its own.
-    const std::string* otherCase(const std::string& name)
-    {
-        if (!m_listed) {
-            m_listed = true;
-            const auto names = m_disc.list(m_written, MaxListedNames);
-            if (names)
-                for (const std::string& entryName : *names)
-                    m_names.emplace(text936::caseKey(entryName), entryName);
-            m_tooMany = !names && names.errorKind() == disc::ErrorKind::TooLarge;
-        }
-        const auto it = m_names.find(text936::caseKey(name));
-        return it == m_names.end() ? nullptr : &it->second;
-    }
-
     disc::Disc m_disc;
-    std::string m_written, m_folder;
-    bool m_listed = false;
+    std::string m_written;
     bool m_tooMany = false;
-    std::unordered_map<std::string, std::string> m_names; // case key: the first name with it
+    std::unordered_map<std::string, disc::Entry> m_pages; // case key: the first page with it
 };
 
 // A page an index file lists: its year and title, and where it was found.
 struct ListedPage {
     int year = 0;
     std::string title;    // code page 936, as the row holds it
-    std::string path;     // empty: missing, or it leads outside the disc
-    std::string relative; // the path below the disc, names as found
+    std::string relative; // the path below the disc, names as found; empty: missing, or it leads outside the disc
 };
 
 // What an index is made from, and the archive id that names it.
@@ -245,7 +220,7 @@ struct Listing {
 // read (a stat each keeps this quick for 10,000 pages). Times are in whole
 // seconds, as a CD-ROM keeps them, so that an index made before a disc was
 // burned still matches its pages afterwards.
-Listing listPages(const std::string& discRoot)
+Listing listPages(const disc::Disc& disc)
 {
     Listing listing;
     Sha256 hash;
@@ -255,11 +230,9 @@ Listing listPages(const std::string& discRoot)
         hash.add(":");
         hash.add(bytes);
     };
-    const auto opened = disc::Disc::openFolder(discRoot);
     for (const disc::layout::Year& year : disc::layout::Years) {
         field(std::to_string(year.year));
-        const auto bytes = opened ? opened->readWhole(year.index, disc::limits::IndexFileBytes)
-                                  : disc::Result<std::string>(opened.failureDetails());
+        const auto bytes = disc.readWhole(year.index, disc::limits::IndexFileBytes);
         if (!bytes) {
             field("none"); // a year without its index has no pages to find
             continue;
@@ -268,21 +241,18 @@ Listing listPages(const std::string& discRoot)
         field(*bytes);
         ArchiveIndex index;
         index.loadBytes(*bytes);
-        PageFolder folder(*opened, year);
-        const std::string& root = opened->root();
+        const PageFolder folder(disc, year);
         for (const std::string& line : index.lines()) {
             const std::string_view page = ArchiveIndex::pageNameOf(line);
             if (page.empty())
                 continue;
-            ListedPage listed { year.year, std::string(ArchiveIndex::titleOf(line)), {}, {} };
-            struct stat info {};
-            if (folder.find(page, listed.path, info)) {
-                listed.relative = listed.path.substr(std::min(listed.path.size(), root.size()));
+            ListedPage listed { year.year, std::string(ArchiveIndex::titleOf(line)), {} };
+            if (const auto found = folder.find(page)) {
+                listed.relative = found->path;
                 field(listed.relative);
-                field(std::to_string(info.st_size));
-                field(std::to_string(info.st_mtim.tv_sec));
+                field(std::to_string(found->size));
+                field(std::to_string(found->modified));
             } else {
-                listed.path.clear();
                 field(""); // no page is found under an empty name
             }
             listing.pages.push_back(std::move(listed));
@@ -379,12 +349,12 @@ disc::Result<bool> putInPlace(const std::string& fresh, const std::string& targe
 
 } // namespace
 
-std::string archiveId(const std::string& discRoot)
+std::string archiveId(const disc::Disc& disc)
 {
-    return listPages(discRoot).id;
+    return listPages(disc).id;
 }
 
-disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
+disc::Result<IndexStats> buildFullTextIndex(const disc::Disc& disc, const std::string& indexDir,
                                            const BuildProgress& progress)
 {
     using R = disc::Result<IndexStats>;
@@ -414,7 +384,7 @@ disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const s
 
     // Listed before any page is read: a page changed while the index is made
     // leaves it outdated rather than stamped as current.
-    const Listing listing = listPages(discRoot);
+    const Listing listing = listPages(disc);
     // Made beside the target and renamed into its place when finished: an
     // unfinished or failed build leaves the old index as it was, and nothing
     // beside it.
@@ -443,8 +413,8 @@ disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const s
                 return R::failure("the index was not finished");
             const ListedPage& page = listing.pages[i];
             // A row naming a page outside the disc names no page of it.
-            const auto html = page.path.empty() ? disc::Result<std::string>::failure("", disc::ErrorKind::Missing)
-                                                : disc::readWholeFile(page.path, disc::limits::PageFileBytes);
+            const auto html = page.relative.empty() ? disc::Result<std::string>::failure("", disc::ErrorKind::Missing)
+                                                    : disc.readWhole(page.relative, disc::limits::PageFileBytes);
             if (!html) {
                 ++stats.skipped;
                 continue;
@@ -499,7 +469,7 @@ FullTextIndex::FullTextIndex()
 FullTextIndex::~FullTextIndex() = default;
 
 disc::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::string& indexDir, const std::string& expectedId,
-                                                                const std::string& discRoot)
+                                                                const disc::Disc* disc)
 {
     using R = disc::Result<std::shared_ptr<FullTextIndex>>;
     const std::filesystem::path dir(indexDir);
@@ -513,10 +483,9 @@ disc::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::stri
     if (format != StampFormat || (!expectedId.empty() && id != expectedId))
         return R::failure("the full-text index in %1 was made for another disc or version", disc::ErrorKind::Malformed, indexDir);
     std::shared_ptr<FullTextIndex> index(new FullTextIndex);
-    if (!discRoot.empty()) {
+    if (disc) {
         index->d->pagesOnDisc = true;
-        if (auto opened = disc::Disc::openFolder(discRoot))
-            index->d->disc = *opened;
+        index->d->disc = *disc;
     }
     try {
         index->d->db = Xapian::Database((dir / DatabaseFolder).string());
@@ -576,7 +545,7 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_
             std::getline(data, hit.title);
             // The page is the index's word; a shipped index is the disc's,
             // and a name in it that leads off the disc (or to nothing) is no result.
-            if (d->pagesOnDisc && (!d->disc || !d->disc->resolve(hit.page))) {
+            if (d->pagesOnDisc && (!d->disc || !d->disc->find(hit.page))) {
                 ++dropped;
                 continue;
             }
@@ -607,16 +576,23 @@ std::string FullTextIndex::snippetOf(std::string_view query, const FullTextHit& 
     }
 }
 
-disc::Result<std::string> shippedIndexDir(const std::string& discRoot)
+disc::Result<std::string> shippedIndexDir(const disc::Disc& disc)
 {
+    // An image's index is read from a copy taken out of it, folder and all.
+    if (disc.isImage()) {
+        auto copied = disc.localPath(std::string(disc::layout::ShippedFullText) + "/" + StampFile, true);
+        if (!copied)
+            return copied.failureDetails();
+        return copied->substr(0, copied->size() - std::strlen(StampFile) - 1);
+    }
     // Not there yet is where one would be made; a link leaving the disc is
     // no place for it.
-    const auto opened = disc::Disc::openFolder(discRoot);
-    auto found = opened ? opened->resolve(disc::layout::ShippedFullText)
-                        : disc::Result<std::string>(opened.failureDetails());
-    if (!found && found.errorKind() == disc::ErrorKind::Missing)
-        return disc::writtenPath(discRoot, disc::layout::ShippedFullText);
-    return found;
+    const auto found = disc.find(disc::layout::ShippedFullText);
+    if (found)
+        return disc.root() + found->path;
+    if (found.errorKind() == disc::ErrorKind::Missing)
+        return disc.shownPath(disc::layout::ShippedFullText);
+    return found.failureDetails();
 }
 
 namespace {
@@ -649,26 +625,35 @@ bool holdsNoLinks(const std::string& dir)
 
 } // namespace
 
-std::string cachedIndexDir(const std::string& discRoot)
+std::string besideImageDir(const disc::Disc& disc)
 {
-    return cacheFor(archiveId(discRoot));
+    return disc.root() + ".fulltext";
 }
 
-disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
+std::string cachedIndexDir(const disc::Disc& disc)
+{
+    return cacheFor(archiveId(disc));
+}
+
+disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const disc::Disc& disc, bool build,
                                                               const BuildProgress& progress)
 {
-    const std::string id = archiveId(discRoot);
-    if (const auto dir = shippedIndexDir(discRoot); dir && holdsNoLinks(*dir))
-        if (auto shipped = FullTextIndex::open(*dir, id, discRoot))
+    const std::string id = archiveId(disc);
+    if (const auto dir = shippedIndexDir(disc); dir && holdsNoLinks(*dir))
+        if (auto shipped = FullTextIndex::open(*dir, id, &disc))
             return shipped;
+    // An image's index made by disctool lies beside it.
+    if (disc.isImage())
+        if (auto beside = FullTextIndex::open(besideImageDir(disc), id, &disc))
+            return beside;
     const std::string cache = cacheFor(id); // the disc is listed once, for the id
-    auto cached = FullTextIndex::open(cache, id, discRoot);
+    auto cached = FullTextIndex::open(cache, id, &disc);
     if (cached || !build)
         return cached;
     // Damaged, unfinished or missing: never trusted, made again.
-    if (auto built = buildFullTextIndex(discRoot, cache, progress); !built)
+    if (auto built = buildFullTextIndex(disc, cache, progress); !built)
         return built.failureDetails();
-    return FullTextIndex::open(cache, id, discRoot);
+    return FullTextIndex::open(cache, id, &disc);
 }
 
 } // namespace archive

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "disc/Disc.h"
 #include "disc/Result.h"
 
 #include <cstddef>
@@ -35,20 +36,20 @@ struct IndexStats {
 // stops the build (the index is then left unfinished and unusable).
 using BuildProgress = std::function<bool(size_t done, size_t total)>;
 
-// Builds the index of the disc at `discRoot` into the folder `indexDir`. The
+// Builds the index of `disc` into the folder `indexDir`. The
 // folder holds a Xapian database and a stamp naming the archive it was made
 // from. It is built in a new folder beside `indexDir` and renamed into its
 // place when finished; an index already there is removed only then. Nothing
 // else is written or removed: a link at `indexDir`, or a folder there that
 // holds anything but an index, is refused. (The folders above `indexDir` are
 // the caller's to vouch for: they are made if missing, links followed.)
-disc::Result<IndexStats> buildFullTextIndex(const std::string& discRoot, const std::string& indexDir,
+disc::Result<IndexStats> buildFullTextIndex(const disc::Disc& disc, const std::string& indexDir,
                                            const BuildProgress& progress = {});
 
 // What identifies a disc's archive: a hash of its five index files' bytes
 // and of the name as found, size and modification time of every page they
 // list. An index made from anything else is outdated.
-std::string archiveId(const std::string& discRoot);
+std::string archiveId(const disc::Disc& disc);
 
 struct FullTextHit {
     int year = 0;
@@ -67,11 +68,11 @@ class FullTextIndex {
 public:
     // Opens an index made by buildFullTextIndex for the disc whose archive
     // id is `expectedId` (empty: any). A missing, damaged, unfinished or
-    // outdated index is refused. Given `discRoot`, search() keeps only the
-    // hits whose page is found inside that disc: the pages are the index's
+    // outdated index is refused. Given a disc, search() keeps only the
+    // hits whose page is found on it: the pages are the index's
     // word, and a shipped index is the disc's.
     static disc::Result<std::shared_ptr<FullTextIndex>> open(const std::string& indexDir, const std::string& expectedId = {},
-                                                            const std::string& discRoot = {});
+                                                            const disc::Disc* disc = nullptr);
 
     // The best `limit` matches for a query of words (Chinese or not), best
     // first. The query's words must all occur (in any order). Snippets cost
@@ -90,15 +91,20 @@ private:
 
 // Where a disc's index may be: shipped on the disc (DATA/fulltext), or made
 // by discfront in the user's cache ($XDG_CACHE_HOME/discfront/<archive id>).
-// The shipped one's place is refused (OutsideDisc) when it leads off the disc.
-disc::Result<std::string> shippedIndexDir(const std::string& discRoot);
-std::string cachedIndexDir(const std::string& discRoot);
+// The shipped one's place is refused (OutsideDisc) when it leads off the disc;
+// an image's shipped index is a copy taken out of the image.
+disc::Result<std::string> shippedIndexDir(const disc::Disc& disc);
+std::string cachedIndexDir(const disc::Disc& disc);
+// Where the index of a disc image is made when not in the cache: beside the
+// image (an image is never written to).
+std::string besideImageDir(const disc::Disc& disc);
 
 // The disc's index: the one shipped on the disc if it is sound, holds no
-// links and is made for this archive, else the one in the cache if so, else
+// links and is made for this archive, else (for an image) the one beside
+// it, else the one in the cache if so, else
 // (when `build` is set) one built into the cache now, reporting progress.
 // Its hits are those whose pages are on the disc.
-disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const std::string& discRoot, bool build,
+disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const disc::Disc& disc, bool build,
                                                               const BuildProgress& progress = {});
 
 } // namespace archive

@@ -2,7 +2,7 @@
 // filling the list, and one search.
 
 #include "ScreenBench.h"
-#include "app/AppFolder.h"
+#include "app/AppDisc.h"
 #include "app/TForm2.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBoxes.h"

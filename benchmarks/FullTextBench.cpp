@@ -80,7 +80,10 @@ int main(int argc, char** argv)
     QTemporaryDir disc, cache;
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     makeArchive(disc.path());
-    const std::string root = QFile::encodeName(disc.path()).toStdString();
+    const auto opened = disc::Disc::openFolder(QFile::encodeName(disc.path()).toStdString());
+    if (!opened)
+        return 1;
+    const disc::Disc& root = *opened;
 
     // The build, on one core.
     cpu_set_t one;

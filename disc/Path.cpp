@@ -85,11 +85,10 @@ bool liesInside(const std::string& realRoot, const std::string& path)
         && real[realRoot.size()] == '/';
 }
 
-Result<std::string> resolvePath(std::string_view folder, std::string_view relative)
+Result<std::vector<std::string>> namesOf(std::string_view relative, const std::string& shown)
 {
-    const std::string written = writtenPath(folder, relative);
     if (relative.size() > MaxRelativePathBytes)
-        return refusal(ErrorKind::Missing, written);
+        return refusal(ErrorKind::Missing, shown);
     std::string rel(relative);
     for (char& c : rel)
         if (c == '\\')
@@ -98,7 +97,7 @@ Result<std::string> resolvePath(std::string_view folder, std::string_view relati
     const bool absolute = !rel.empty() && rel[0] == '/';
     const bool drive = rel.size() >= 2 && rel[1] == ':';
     if (absolute || drive || rel.find('\0') != std::string::npos)
-        return refusal(ErrorKind::OutsideDisc, written);
+        return refusal(ErrorKind::OutsideDisc, shown);
 
     // The names, with "." dropped and ".." taking back the name before it;
     // one that would climb above the disc's folder is refused.
@@ -114,12 +113,22 @@ Result<std::string> resolvePath(std::string_view folder, std::string_view relati
             continue;
         if (part == "..") {
             if (names.empty())
-                return refusal(ErrorKind::OutsideDisc, written);
+                return refusal(ErrorKind::OutsideDisc, shown);
             names.pop_back();
             continue;
         }
         names.push_back(std::move(part));
     }
+    return names;
+}
+
+Result<std::string> resolvePath(std::string_view folder, std::string_view relative)
+{
+    const std::string written = writtenPath(folder, relative);
+    const auto parsed = namesOf(relative, written);
+    if (!parsed)
+        return parsed.failureDetails();
+    const std::vector<std::string>& names = *parsed;
 
     const std::string root = withSlash(folder);
     const std::string realRoot = realPathOf(root);

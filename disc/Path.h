@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Paths on a disc. A disc is untrusted: every name it gives (an index row, a
 // link in a page, a shipped index entry) is resolved here, and nothing it
@@ -31,6 +32,12 @@ inline constexpr size_t MaxRelativePathBytes = 4096;
 //               leads outside the disc"), or
 //   Unreadable  when a link on the way leads round in a loop.
 disc::Result<std::string> resolvePath(std::string_view folder, std::string_view relative);
+
+// The names of a disc path, in order: separators '/' or '\\', "." left out,
+// ".." taking back the name before it. OutsideDisc (naming `shown`) for an
+// absolute path, a drive letter, a NUL or ".." above the top; Missing for a
+// path beyond MaxRelativePathBytes. Every kind of disc splits paths so.
+disc::Result<std::vector<std::string>> namesOf(std::string_view relative, const std::string& shown);
 
 // The path as written below the folder, separators made '/', for messages
 // about a file that is missing or refused.

@@ -172,4 +172,29 @@ ButtonMap readButtonMapFile(const std::string& path)
     return map;
 }
 
+ButtonMap readButtonMapFile(const disc::Disc& disc, std::string_view relative)
+{
+    ButtonMap map;
+    // What cannot be found (a link loop as much as no file) is a missing map;
+    // a map that leads off the disc is refused as such.
+    const auto found = disc.find(relative);
+    if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc) {
+        map.error = found.failureDetails();
+        return map;
+    }
+    if (!found || found->isFolder) {
+        map.error = disc::Error { disc::ErrorKind::Missing, ButtonMap::MissingMessage, disc.shownPath(relative) };
+        return map;
+    }
+    auto bytes = disc.readWhole(relative, disc::limits::ButtonMapBytes);
+    if (!bytes) {
+        map.error = bytes.failureDetails();
+        return map;
+    }
+    map = readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });
+    if (map.error)
+        map.error->path = disc.shownPath(relative);
+    return map;
+}
+
 } // namespace menu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "disc/Disc.h"
 #include "disc/Result.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes);
 // The same from a file; a missing file and a read error (also a file beyond
 // disc::limits::ButtonMapBytes) are reported as such.
 ButtonMap readButtonMapFile(const std::string& path);
+// The same for a button map on a disc.
+ButtonMap readButtonMapFile(const disc::Disc& disc, std::string_view relative);
 
 // Integer syntax of the file: leading blanks, a sign, decimal or "$"/"0x"
 // hexadecimal, nothing after the number, 32-bit.

@@ -4,6 +4,7 @@
 
 #include "ButtonMap.h"
 #include "disc/Limits.h"
+#include "disc/WholeFile.h"
 #include "disc/Text936.h"
 #include "platform/DiscError.h"
 #include "platform/ErrorText.h"
@@ -14,6 +15,7 @@
 #include "platform/QtAdapters.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QWindow>
 #include <QFile>
 #include <QImageReader>
@@ -80,13 +82,17 @@ void TVSS::ShowBackground()
     // while the background is. With one it is read once the first frame is
     // on screen: no button lights before the transition ends, and on a
     // single core that frame would otherwise wait for both pictures.
-    if (!IsExecute && isJpegName(HoverPicture))
-        platform::prefetchPictures({ HoverPicture });
+    if (!IsExecute && isJpegName(HoverPicture)) {
+        if (m_disc)
+            platform::prefetchPictures(*m_disc, { QFile::encodeName(HoverPicture).toStdString() });
+        else
+            platform::prefetchPictures({ HoverPicture });
+    }
     QObject::disconnect(m_hoverOnFirstFrame);
     m_hoverPending = false;
     try {
         if (IsExecute) {
-            m_bgShow->Picture()->LoadFromFile(BgPicture);
+            m_bgShow->Picture()->setGraphic(backgroundPicture());
             if (ShowStyle <= 0)
                 ShowStyle = 1;
             m_bgShow->setStyle(static_cast<uint8_t>(ShowStyle & 0xFF));
@@ -96,7 +102,7 @@ void TVSS::ShowBackground()
             m_bgShow->Execute();
         } else {
             m_bgShow->Clear();
-            m_bgShow->BgPicture()->LoadFromFile(BgPicture);
+            m_bgShow->BgPicture()->setGraphic(backgroundPicture());
         }
         if (IsExecute && m_bgShow->Busy()) {
             // Its errors are shown then, over the first frame, and the screen
@@ -119,6 +125,15 @@ void TVSS::ShowBackground()
         BgShowComplete(this);
 }
 
+gfx::Bitmap TVSS::backgroundPicture() const
+{
+    auto picture = m_disc ? platform::loadPicture(*m_disc, QFile::encodeName(BgPicture).toStdString())
+                          : platform::loadPicture(BgPicture);
+    if (!picture)
+        throw platform::DiscError(platform::errorText(picture));
+    return std::move(*picture);
+}
+
 bool TVSS::isJpegName(const QString& file)
 {
     const int dot = file.lastIndexOf('.');
@@ -129,13 +144,22 @@ bool TVSS::isJpegName(const QString& file)
 void TVSS::loadHoverPicture()
 {
     if (isJpegName(HoverPicture)) {
-        auto jpeg = platform::loadJpeg(HoverPicture);
+        auto jpeg = m_disc ? platform::loadJpeg(*m_disc, QFile::encodeName(HoverPicture).toStdString())
+                           : platform::loadJpeg(HoverPicture);
         if (!jpeg)
             throw platform::DiscError(platform::errorText(jpeg));
         m_hoverBitmap = std::move(*jpeg);
         return;
     }
-    QImageReader reader(HoverPicture, "BMP");
+    QBuffer buffer;
+    if (m_disc) {
+        if (auto bytes = m_disc->readWhole(QFile::encodeName(HoverPicture).toStdString(), disc::limits::PictureFileBytes))
+            buffer.setData(QByteArray::fromStdString(*bytes));
+    } else if (auto bytes = disc::readWholeFile(QFile::encodeName(HoverPicture).toStdString(), disc::limits::PictureFileBytes)) {
+        buffer.setData(QByteArray::fromStdString(*bytes));
+    }
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
     const QSize size = reader.size();
     const QImage image = platform::pictureSizeAllowed(size.width(), size.height()) ? reader.read() : QImage();
     if (image.isNull()) {
@@ -170,7 +194,8 @@ void TVSS::BgShowComplete(QObject*)
 bool TVSS::LoadButtons(const QString& fileName)
 {
     FreeButtons();
-    const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
+    const menu::ButtonMap map = m_disc ? menu::readButtonMapFile(*m_disc, QFile::encodeName(fileName).toStdString())
+                                       : menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
     using disc::ErrorKind;
     if (map.stoppedBy(ErrorKind::Missing) || map.stoppedBy(ErrorKind::Malformed)) {
         platform::MessageBoxes::current().show(Parent, platform::errorText(*map.error),
@@ -178,7 +203,7 @@ bool TVSS::LoadButtons(const QString& fileName)
                                                platform::BoxButtons::Ok);
         return false;
     }
-    if (map.stoppedBy(ErrorKind::Unreadable) || map.stoppedBy(ErrorKind::TooLarge))
+    if (map.stoppedBy(ErrorKind::Unreadable) || map.stoppedBy(ErrorKind::TooLarge) || map.stoppedBy(ErrorKind::OutsideDisc))
         throw platform::DiscError(platform::errorText(*map.error));
     m_buttonCount = map.buttonCount();
     // The table holds only what the file could describe: entries past the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TImageEx.h"
+#include "disc/Disc.h"
 #include "gfx/Bitmap.h"
 #include "platform/Events.h"
 #include "transition/TTransitionView.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // Turns a screen into a picture menu: the background picture comes on
@@ -31,6 +33,10 @@ public:
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     TNotifyEvent OnCompleted;
     TMyEvent OnBtnClick;
+
+    // The disc the picture and button map names are on (found as it finds
+    // them); without one they name the computer's files.
+    void setDisc(const disc::Disc& disc) { m_disc = disc; }
 
     // Operations.
     void AttachForm(QWidget* form);
@@ -67,7 +73,9 @@ private:
     void loadHoverPicture();
     void loadPendingHoverPicture();
     void setHourglass(bool on);
+    gfx::Bitmap backgroundPicture() const;
 
+    std::optional<disc::Disc> m_disc;
     QPointer<TTransitionView> m_bgShow;
     int32_t m_buttonCount = 0;
     gfx::Bitmap m_hoverBitmap;

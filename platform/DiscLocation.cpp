@@ -1,21 +1,28 @@
 #include "DiscLocation.h"
 
-#include "DiscPath.h"
 #include "disc/Layout.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace platform {
 
-QStringList missingDiscFiles(const QString& folder)
+QStringList missingDiscFiles(const disc::Disc& disc)
 {
     QStringList missing;
     for (const char* relative : { disc::layout::MainPicture, disc::layout::MainButtonMap })
-        if (const auto found = findOnDisc(folder, QString::fromLatin1(relative)); !found || !QFileInfo(*found).isFile())
+        if (const auto found = disc.find(relative); !found || found->isFolder)
             missing << QString::fromLatin1(relative).replace('\\', '/');
     return missing;
+}
+
+QStringList missingDiscFiles(const QString& folder)
+{
+    const std::string path = QFile::encodeName(folder).toStdString();
+    const auto opened = disc::Disc::openFolder(path);
+    return missingDiscFiles(opened ? *opened : disc::Disc::absent(path));
 }
 
 QStringList mediaRoots()
@@ -45,7 +52,7 @@ QString findDisc(const QStringList& roots)
     return {};
 }
 
-QString folderFromArgument(const QString& argument)
+QString discFromArgument(const QString& argument)
 {
     const QUrl url(argument);
     QString path = argument;
@@ -54,7 +61,7 @@ QString folderFromArgument(const QString& argument)
     else if (!url.scheme().isEmpty() && url.scheme().size() > 1)
         return {}; // another kind of address; one letter would be a drive
     const QFileInfo info(path);
-    return info.isDir() ? info.absoluteFilePath() : QString();
+    return info.isDir() || info.isFile() ? info.absoluteFilePath() : QString();
 }
 
 } // namespace platform

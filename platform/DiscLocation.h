@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disc/Disc.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@ namespace platform {
 // The files a disc must have that the folder lacks, as relative paths; empty
 // when it holds a disc.
 QStringList missingDiscFiles(const QString& folder);
+QStringList missingDiscFiles(const disc::Disc& disc);
 inline bool holdsDisc(const QString& folder) { return missingDiscFiles(folder).isEmpty(); }
 
 // Where the desktop mounts discs and drives for the user, in the order they
@@ -20,8 +23,9 @@ QStringList mediaRoots();
 // order), that holds a disc; empty when none does.
 QString findDisc(const QStringList& roots);
 
-// A folder named on the command line, as a path or a file:// address (as a
-// desktop passes an inserted disc); empty for anything else.
-QString folderFromArgument(const QString& argument);
+// A disc named on the command line, a folder or an image file, as a path or
+// a file:// address (as a desktop passes an inserted disc or an image);
+// empty for anything else.
+QString discFromArgument(const QString& argument);
 
 } // namespace platform

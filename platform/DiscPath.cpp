@@ -1,9 +1,5 @@
 #include "DiscPath.h"
 
-#include "DiscError.h"
-#include "ErrorText.h"
-#include "disc/Path.h"
-
 #include <QFile>
 
 #include <cstdlib>
@@ -11,24 +7,6 @@
 #include <memory>
 
 namespace platform {
-
-disc::Result<QString> findOnDisc(const QString& folder, const QString& relative)
-{
-    const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
-    if (!found)
-        return found.failureDetails();
-    return QFile::decodeName(QByteArray::fromStdString(*found));
-}
-
-QString resolvePath(const QString& folder, const QString& relative)
-{
-    const auto found = disc::resolvePath(QFile::encodeName(folder).toStdString(), QFile::encodeName(relative).toStdString());
-    if (found)
-        return QFile::decodeName(QByteArray::fromStdString(*found));
-    if (found.errorKind() == disc::ErrorKind::OutsideDisc)
-        throw DiscError(errorText(found));
-    return QFile::decodeName(QByteArray::fromStdString(found.failureDetails().path));
-}
 
 QString pathFromArgument(const char* bytes)
 {

@@ -3,6 +3,7 @@
 #include "JpegDecoder.h"
 #include "QtAdapters.h"
 
+#include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "disc/WholeFile.h"
 
@@ -23,11 +24,26 @@ namespace platform {
 
 namespace {
 
-// The whole file, or the error text naming it.
-disc::Result<std::string> readFile(const QString& path)
-{
-    return disc::readWholeFile(QFile::encodeName(path).toStdString(), disc::limits::PictureFileBytes);
-}
+// A picture file: one of the computer's, or one of a disc's.
+struct Where {
+    std::optional<disc::Disc> disc;
+    std::string name; // the path, or the disc path
+
+    static Where file(const QString& path) { return { std::nullopt, QFile::encodeName(path).toStdString() }; }
+    bool operator==(const Where& other) const
+    {
+        return name == other.name && disc.has_value() == other.disc.has_value()
+            && (!disc || disc->identity() == other.disc->identity());
+    }
+    // How messages name it.
+    std::string shown() const { return disc ? disc->shownPath(name) : name; }
+    // The whole file, or the error naming it.
+    disc::Result<std::string> read() const
+    {
+        return disc ? disc->readWhole(name, disc::limits::PictureFileBytes)
+                    : disc::readWholeFile(name, disc::limits::PictureFileBytes);
+    }
+};
 
 std::span<const uint8_t> asBytes(const std::string& bytes)
 {
@@ -48,10 +64,16 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp stampOf(const QString& path)
+FileStamp stampOf(const Where& where)
 {
+    if (where.disc) {
+        const auto found = where.disc->find(where.name);
+        if (!found)
+            return {};
+        return { true, static_cast<int64_t>(found->size), found->modified * 1'000'000'000 };
+    }
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(where.name.c_str(), &st) != 0)
         return {};
     return { true, static_cast<int64_t>(st.st_size),
              static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
@@ -65,7 +87,7 @@ struct Decoded {
 };
 
 struct Prefetched {
-    QString path;
+    Where where;
     std::future<Decoded> decoded;
 };
 
@@ -73,52 +95,50 @@ std::mutex prefetchLock;
 std::vector<Prefetched> prefetched;
 std::vector<std::future<void>> prefetchers; // the running ones, waited for at exit
 
-Decoded decodeIfJpeg(const QString& path)
+Decoded decodeIfJpeg(const Where& where)
 {
     Decoded d;
-    d.stamp = stampOf(path); // before reading: a change while reading shows
-    auto bytes = readFile(path);
+    d.stamp = stampOf(where); // before reading: a change while reading shows
+    auto bytes = where.read();
     if (!bytes)
         d.picture = disc::Result<gfx::Bitmap>(bytes.failureDetails());
     else if (looksLikeJpeg(asBytes(*bytes)))
-        d.picture = decodeJpeg(asBytes(*bytes), QFile::encodeName(path).toStdString());
+        d.picture = decodeJpeg(asBytes(*bytes), where.shown());
     return d;
 }
 
-// The prefetched picture of `path`, if one was started, it is a JPEG and
+// The prefetched picture of `where`, if one was started, it is a JPEG and
 // the file is as it was read.
-Picture takePrefetched(const QString& path)
+Picture takePrefetched(const Where& where)
 {
     std::future<Decoded> decoded;
     {
         std::lock_guard lock(prefetchLock);
         const auto it = std::find_if(prefetched.begin(), prefetched.end(),
-                                     [&](const Prefetched& p) { return p.path == path; });
+                                     [&](const Prefetched& p) { return p.where == where; });
         if (it == prefetched.end())
             return std::nullopt;
         decoded = std::move(it->decoded);
         prefetched.erase(it);
     }
     Decoded d = decoded.get();
-    if (d.stamp != stampOf(path))
+    if (d.stamp != stampOf(where))
         return std::nullopt;
     return std::move(d.picture);
 }
 
-} // namespace
-
-void prefetchPictures(const QStringList& paths)
+void prefetch(const std::vector<Where>& wheres)
 {
     std::lock_guard lock(prefetchLock);
-    auto promises = std::make_shared<std::vector<std::pair<QString, std::promise<Decoded>>>>();
-    for (const QString& path : paths) {
-        if (std::any_of(prefetched.begin(), prefetched.end(), [&](const Prefetched& p) { return p.path == path; }))
+    auto promises = std::make_shared<std::vector<std::pair<Where, std::promise<Decoded>>>>();
+    for (const Where& where : wheres) {
+        if (std::any_of(prefetched.begin(), prefetched.end(), [&](const Prefetched& p) { return p.where == where; }))
             continue;
         if (prefetched.size() >= MostPrefetched)
             prefetched.erase(prefetched.begin());
         std::promise<Decoded> promise;
-        prefetched.push_back({ path, promise.get_future() });
-        promises->emplace_back(path, std::move(promise));
+        prefetched.push_back({ where, promise.get_future() });
+        promises->emplace_back(where, std::move(promise));
     }
     if (promises->empty())
         return;
@@ -126,32 +146,65 @@ void prefetchPictures(const QStringList& paths)
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     prefetchers.push_back(std::async(std::launch::async, [promises] {
-        for (auto& [path, promise] : *promises)
-            promise.set_value(decodeIfJpeg(path));
+        for (auto& [where, promise] : *promises)
+            promise.set_value(decodeIfJpeg(where));
     }));
 }
 
-disc::Result<gfx::Bitmap> loadJpeg(const QString& path)
+disc::Result<gfx::Bitmap> loadJpeg(const Where& where)
 {
-    if (Picture picture = takePrefetched(path))
+    if (Picture picture = takePrefetched(where))
         return std::move(*picture);
-    auto bytes = readFile(path);
+    auto bytes = where.read();
     if (!bytes)
         return bytes.failureDetails();
-    return decodeJpeg(asBytes(*bytes), QFile::encodeName(path).toStdString());
+    return decodeJpeg(asBytes(*bytes), where.shown());
 }
 
-disc::Result<gfx::Bitmap> loadPicture(const QString& path)
+disc::Result<gfx::Bitmap> loadPicture(const Where& where)
 {
-    using R = disc::Result<gfx::Bitmap>;
-    if (Picture picture = takePrefetched(path))
+    if (Picture picture = takePrefetched(where))
         return std::move(*picture);
-    auto file = readFile(path);
+    auto file = where.read();
     if (!file)
         return file.failureDetails();
-    const std::string& bytes = *file;
+    return decodePicture(*file, where.shown());
+}
+
+} // namespace
+
+void prefetchPictures(const QStringList& paths)
+{
+    std::vector<Where> wheres;
+    for (const QString& path : paths)
+        wheres.push_back(Where::file(path));
+    prefetch(wheres);
+}
+
+void prefetchPictures(const disc::Disc& disc, const std::vector<std::string>& relatives)
+{
+    std::vector<Where> wheres;
+    for (const std::string& relative : relatives)
+        wheres.push_back({ disc, relative });
+    prefetch(wheres);
+}
+
+disc::Result<gfx::Bitmap> loadJpeg(const QString& path) { return loadJpeg(Where::file(path)); }
+disc::Result<gfx::Bitmap> loadPicture(const QString& path) { return loadPicture(Where::file(path)); }
+disc::Result<gfx::Bitmap> loadJpeg(const disc::Disc& disc, std::string_view relative)
+{
+    return loadJpeg(Where { disc, std::string(relative) });
+}
+disc::Result<gfx::Bitmap> loadPicture(const disc::Disc& disc, std::string_view relative)
+{
+    return loadPicture(Where { disc, std::string(relative) });
+}
+
+disc::Result<gfx::Bitmap> decodePicture(const std::string& bytes, const std::string& shown)
+{
+    using R = disc::Result<gfx::Bitmap>;
     if (looksLikeJpeg(asBytes(bytes)))
-        return decodeJpeg(asBytes(bytes), QFile::encodeName(path).toStdString());
+        return decodeJpeg(asBytes(bytes), shown);
 
     QBuffer buffer;
     buffer.setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -159,13 +212,13 @@ disc::Result<gfx::Bitmap> loadPicture(const QString& path)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && !pictureSizeAllowed(size.width(), size.height()))
-        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, QFile::encodeName(path).toStdString());
+        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, shown);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return R::failure("%1 is not a picture that can be read (" + reader.errorString().toStdString() + ")",
-                          disc::ErrorKind::Malformed, QFile::encodeName(path).toStdString());
+                          disc::ErrorKind::Malformed, shown);
     if (!pictureSizeAllowed(image.width(), image.height()))
-        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, QFile::encodeName(path).toStdString());
+        return R::failure("%1: picture is too large", disc::ErrorKind::TooLarge, shown);
     return fromQImage(image);
 }
 

@@ -16,7 +16,6 @@
 #include "platform/PictureFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -35,6 +34,12 @@ namespace {
 
 constexpr int ScreenWidth = 800, ScreenHeight = 600;
 
+// How much of a disc the letter-case check walks: a CD holds some 20,000
+// names in a few levels; a disc made to loop or sprawl stops here.
+constexpr size_t MaxListedNames = 100000;
+constexpr size_t MaxCheckedNames = 1000000;
+constexpr int MaxFolderDepth = 64;
+
 struct Problem {
     bool error;
     QString file;
@@ -44,9 +49,8 @@ struct Problem {
 
 class Checker {
 public:
-    Checker(const QString& root, const disc::Disc& disc, bool progress)
-        : m_root(root)
-        , m_disc(disc)
+    Checker(const disc::Disc& disc, bool progress)
+        : m_disc(disc)
         , m_progress("checking pages", progress, 1000)
     {
     }
@@ -78,29 +82,30 @@ private:
     void error(const QString& file, int line, const QString& message) { problems.append({ true, file, line, message }); }
     void warning(const QString& file, int line, const QString& message) { problems.append({ false, file, line, message }); }
 
-    QString path(const QString& relative) const
+    static std::string bytesOf(const QString& relative) { return QFile::encodeName(relative).toStdString(); }
+    // Whether a plain file has that name on the disc.
+    bool exists(const std::string& relative) const
     {
-        const auto found = m_disc.resolve(QFile::encodeName(relative).toStdString());
-        return found ? QFile::decodeName(QByteArray::fromStdString(*found)) : QString();
+        const auto found = m_disc.find(relative);
+        return found && !found->isFolder;
     }
-    QString path(const char* relative) const { return path(QString::fromLatin1(relative)); }
-    bool exists(const char* relative) const { return QFileInfo(path(relative)).isFile(); }
+    bool exists(const char* relative) const { return exists(std::string(relative)); }
     // A disc file as the report names it: its own name on the disc when it is
     // there, else the name the program looks for.
-    QString display(const QString& relative) const
+    QString display(const std::string& relative) const
     {
-        const QString found = path(relative);
-        if (QFileInfo::exists(found))
-            return QDir(m_root).relativeFilePath(found);
-        return QString(relative).replace('\\', '/');
+        if (const auto found = m_disc.find(relative))
+            return shownName(found->path);
+        return shownName(relative).replace('\\', '/');
     }
-    QString display(const char* relative) const { return display(QString::fromLatin1(relative)); }
+    QString display(const QString& relative) const { return display(bytesOf(relative)); }
+    QString display(const char* relative) const { return display(std::string(relative)); }
 
     // A file the program opens by its fixed name, there but leading outside
     // the disc (a link to elsewhere): an error, and it is never opened.
     bool leadsOutside(const QString& relative)
     {
-        const auto found = m_disc.resolve(QFile::encodeName(relative).toStdString());
+        const auto found = m_disc.find(bytesOf(relative));
         if (found || found.errorKind() != disc::ErrorKind::OutsideDisc)
             return false;
         error(QString(relative).replace('\\', '/'), 0, QStringLiteral("leads outside the disc: it is not read"));
@@ -122,13 +127,13 @@ private:
     {
         if (leadsOutside(relative))
             return false;
-        const QFileInfo info(path(relative));
-        if (!info.exists()) {
+        const auto found = m_disc.find(relative);
+        if (!found && found.errorKind() == disc::ErrorKind::Missing) {
             error(display(relative), 0, QStringLiteral("missing: a screen needs it"));
             return false;
         }
         ++files;
-        if (!info.isFile() || !info.isReadable()) {
+        if (!found || found->isFolder || !m_disc.open(relative, UINT64_MAX)) {
             error(display(relative), 0, QStringLiteral("cannot be read: a screen needs it"));
             return false;
         }
@@ -141,7 +146,7 @@ private:
         for (const disc::layout::Picture& picture : disc::layout::Pictures) {
             if (!needed(picture.path))
                 continue;
-            const auto bitmap = platform::loadPicture(path(picture.path));
+            const auto bitmap = platform::loadPicture(m_disc, picture.path);
             if (!bitmap) {
                 error(display(picture.path), 0, QStringLiteral("does not decode: %1").arg(platform::errorText(bitmap)));
                 continue;
@@ -166,12 +171,12 @@ private:
         if (leadsOutside(menu.buttonMap))
             return;
         const QString file = display(menu.buttonMap);
-        if (!QFileInfo::exists(path(menu.buttonMap))) {
+        if (!m_disc.find(menu.buttonMap)) {
             error(file, 0, QStringLiteral("missing: the menu shows “%1”").arg(QString::fromLatin1(menu::ButtonMap::MissingMessage)));
             return;
         }
         ++files;
-        const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(path(menu.buttonMap)).toStdString());
+        const menu::ButtonMap map = menu::readButtonMapFile(m_disc, menu.buttonMap);
         if (map.error) {
             const QString message = platform::errorText(*map.error);
             if (map.stoppedBy(disc::ErrorKind::BadValue))
@@ -256,8 +261,7 @@ private:
         using disc::layout::Music;
         if (leadsOutside(Music))
             return;
-        const QFileInfo info(path(Music));
-        if (!info.exists()) {
+        if (!m_disc.find(Music)) {
             warning(display(Music), 0, QStringLiteral("missing: the menus will be silent"));
             return;
         }
@@ -271,10 +275,10 @@ private:
         std::string head;
         if (bytes) {
             head = *bytes;
-        } else {
-            QFile f(info.filePath());
-            if (f.open(QIODevice::ReadOnly))
-                head = f.read(qint64(disc::limits::MiB)).toStdString();
+        } else if (const auto file = m_disc.open(Music, UINT64_MAX)) {
+            head.resize(disc::limits::MiB);
+            const auto read = (*file)->readAt(0, head.data(), head.size());
+            head.resize(read ? *read : 0);
         }
         if (!holdsMpegAudio(head))
             error(display(Music), 0, QStringLiteral("does not decode as MP3 music"));
@@ -287,17 +291,19 @@ private:
         if (leadsOutside(indexFile))
             return;
         const QString file = display(indexFile);
-        if (!QFileInfo(path(indexFile)).isFile()) {
+        if (!exists(year.index)) {
             error(file, 0, QStringLiteral("missing: the archive browser lists %1 from it").arg(y));
             return;
         }
         ++files;
         ++years;
         archive::ArchiveIndex index;
-        if (auto loaded = index.load(QFile::encodeName(path(indexFile)).toStdString()); !loaded) {
-            error(file, 0, platform::errorText(loaded));
+        const auto bytes = m_disc.readWhole(year.index, disc::limits::IndexFileBytes);
+        if (!bytes) {
+            error(file, 0, platform::errorText(bytes));
             return;
         }
+        index.loadBytes(*bytes);
         QHash<QByteArray, int> firstWithTitle;
         QSet<QByteArray> keys;
         for (const std::string& title : index.titles())
@@ -315,10 +321,9 @@ private:
             // they are (as text they would be other bytes).
             const std::string page = year.pageFolder + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
             const QString shown = platform::fromGbk(QByteArray::fromStdString(page)).replace('\\', '/');
-            const auto found = m_disc.resolve(page);
-            struct stat info {};
-            if (found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                m_pages.insert(*found);
+            const auto found = m_disc.find(page);
+            if (found && !found->isFolder)
+                m_pages.insert(found->path);
             else if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc)
                 error(file, line, QStringLiteral("its page %1 leads outside the disc: it is not read").arg(shown));
             else
@@ -344,12 +349,10 @@ private:
         }
     }
 
-    // `page` is a path as disc::resolvePath gives it: the disc's folder, then
-    // the names as found.
-    void checkLinks(const std::string& page)
+    // `relative` is a page's path as the disc finds it: the names as found.
+    void checkLinks(const std::string& relative)
     {
         ++files;
-        const std::string relative = page.substr(std::min(page.size(), m_disc.root().size()));
         const QString name = shownName(relative);
         auto bytes = m_disc.readWhole(relative, disc::limits::IndexFileBytes);
         if (!bytes) {
@@ -399,7 +402,7 @@ private:
             return;
         // Found as the program finds files: ".." above the disc and links to
         // elsewhere are refused, and nothing is opened.
-        const auto found = m_disc.resolve((fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
+        const auto found = m_disc.find((fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
         if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc)
             error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
         else if (!found)
@@ -413,30 +416,41 @@ private:
                 const QString relative = QString::fromLatin1(game) + QLatin1String(part);
                 if (leadsOutside(relative))
                     continue;
-                if (QFileInfo(path(relative)).isFile())
+                if (exists(bytesOf(relative)))
                     ++files;
                 else
                     warning(display(relative), 0, QStringLiteral("missing: the games screen shows an error for this game"));
             }
     }
 
+    // Names in one folder that differ only in letter case: the disc's
+    // lookups cannot tell them apart.
     void checkNameCases()
     {
-        QHash<QString, QStringList> byFolded;
-        QDirIterator it(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString relative = QDir(m_root).relativeFilePath(it.next());
-            byFolded[relative.toLower()].append(relative);
-        }
-        for (QStringList& names : byFolded)
-            if (names.size() > 1) {
-                names.sort();
-                warning(names.front(), 0, QStringLiteral("differs only in letter case from %1: which one opens is not defined")
-                                              .arg(names.mid(1).join(QStringLiteral(", "))));
+        size_t seen = 0;
+        std::function<void(const std::string&, int)> walk = [&](const std::string& folder, int depth) {
+            const auto entries = m_disc.list(folder, MaxListedNames);
+            if (!entries || depth > MaxFolderDepth)
+                return;
+            QHash<QByteArray, QStringList> byFolded;
+            for (const disc::Entry& entry : *entries) {
+                if (++seen > MaxCheckedNames)
+                    return;
+                const std::string path = folder + entry.path;
+                byFolded[QByteArray::fromStdString(text936::caseKey(entry.path))].append(shownName(path));
+                if (entry.isFolder)
+                    walk(path + '/', depth + 1);
             }
+            for (QStringList& names : byFolded)
+                if (names.size() > 1) {
+                    names.sort();
+                    warning(names.front(), 0, QStringLiteral("differs only in letter case from %1: which one opens is not defined")
+                                                  .arg(names.mid(1).join(QStringLiteral(", "))));
+                }
+        };
+        walk(std::string(), 0);
     }
 
-    QString m_root;
     disc::Disc m_disc;
     TerminalProgress m_progress;
     std::set<std::string> m_pages; // found, as bytes: a page's name need not be UTF-8
@@ -448,15 +462,10 @@ int checkCommand(const QStringList& args)
 {
     QStringList rest = args;
     const bool json = rest.removeAll(QStringLiteral("--json")) > 0;
-    if (!discArguments(rest, 1, "disctool check DISC [--json]"))
+    const auto opened = discArgument(rest, 1, "disctool check DISC [--json]");
+    if (!opened)
         return 2;
-    const QString root = QDir(rest.front()).absolutePath();
-    const auto opened = disc::Disc::openFolder(QFile::encodeName(root).toStdString());
-    if (!opened) {
-        std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(opened)).toUtf8().constData());
-        return 2;
-    }
-    Checker checker(root, *opened, !json);
+    Checker checker(*opened, !json);
     checker.run();
     std::stable_sort(checker.problems.begin(), checker.problems.end(), [](const Problem& a, const Problem& b) {
         return a.error != b.error ? a.error : false;

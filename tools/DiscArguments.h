@@ -1,22 +1,31 @@
 #pragma once
 
-#include <QFileInfo>
+#include "Printable.h"
+#include "disc/Disc.h"
+#include "platform/ErrorText.h"
+
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
-// Whether a command's arguments (its options taken out) are `count` in all,
-// the first a folder, as "DISC ..." commands want; if not, says so on
-// standard error (the usage, or that the disc is no folder).
-inline bool discArguments(const QStringList& rest, qsizetype count, const char* usage)
+// The disc a "DISC ..." command names first among its arguments (options
+// taken out), a folder or a disc image, when the arguments are `count` in all;
+// if not, or when it cannot be opened, says so on standard error (the usage,
+// or why the disc cannot be read) and gives none.
+inline std::optional<disc::Disc> discArgument(const QStringList& rest, qsizetype count, const char* usage)
 {
     if (rest.size() != count) {
         std::fprintf(stderr, "usage: %s\n", usage);
-        return false;
+        return std::nullopt;
     }
-    if (!QFileInfo(rest.front()).isDir()) {
-        std::fprintf(stderr, "disctool: '%s' is not a folder\n", qPrintable(rest.front()));
-        return false;
+    const QByteArray path = QFile::encodeName(QDir(rest.front()).absolutePath());
+    auto opened = disc::Disc::open(path.toStdString());
+    if (!opened) {
+        std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(opened)).toUtf8().constData());
+        return std::nullopt;
     }
-    return true;
+    return std::move(*opened);
 }

@@ -67,9 +67,9 @@ int indexCommand(const QStringList& args)
         out = rest.takeAt(at + 1);
         rest.removeAt(at);
     }
-    if (!discArguments(rest, 1, "disctool index DISC [--out DIR]"))
+    const auto disc = discArgument(rest, 1, "disctool index DISC [--out DIR]");
+    if (!disc)
         return 2;
-    const std::string disc = bytes(rest.front());
     // Where the index goes may not be reached through a link: one planted on
     // a disc (DATA/fulltext, or DATA, leading elsewhere) would have the index
     // written, and an old one removed, in a folder nobody named. The disc's
@@ -79,14 +79,18 @@ int indexCommand(const QStringList& args)
     // else's (in a shared /tmp), and the real path always works instead.
     std::string dir;
     size_t trusted = 0;
-    if (out.isEmpty()) {
-        const auto shipped = archive::shippedIndexDir(disc);
+    if (out.isEmpty() && disc->isImage()) {
+        // An image is never written to: its index goes beside it.
+        dir = archive::besideImageDir(*disc);
+        trusted = disc->root().rfind('/');
+    } else if (out.isEmpty()) {
+        const auto shipped = archive::shippedIndexDir(*disc);
         if (!shipped) {
             refuse(shipped.failureDetails().path, "it leads outside the disc");
             return 1;
         }
         dir = *shipped;
-        trusted = disc.size();
+        trusted = disc->root().size();
     } else {
         dir = bytes(out);
     }
@@ -96,7 +100,7 @@ int indexCommand(const QStringList& args)
     }
     QElapsedTimer clock;
     clock.start();
-    const auto stats = archive::buildFullTextIndex(disc, dir, terminalProgress());
+    const auto stats = archive::buildFullTextIndex(*disc, dir, terminalProgress());
     if (!stats) {
         std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(stats)).toUtf8().constData());
         return 1;
@@ -119,9 +123,10 @@ int searchCommand(const QStringList& args)
         }
         rest.remove(at, 2);
     }
-    if (!discArguments(rest, 2, "disctool search DISC QUERY [--limit N]"))
+    const auto disc = discArgument(rest, 2, "disctool search DISC QUERY [--limit N]");
+    if (!disc)
         return 2;
-    const auto index = archive::openFullTextIndex(bytes(rest.front()), true, terminalProgress());
+    const auto index = archive::openFullTextIndex(*disc, true, terminalProgress());
     if (!index) {
         std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(index)).toUtf8().constData());
         return 1;

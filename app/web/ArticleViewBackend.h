@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QWidget;
 
 // The disc's pages are served by the program under a scheme of its own,
@@ -22,7 +23,7 @@ inline constexpr char DiscScheme[] = "disc";
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 3;
+    static constexpr int Version = 4;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -50,11 +51,11 @@ struct ArticleViewHost {
     // goes to the desktop's browser.
     std::function<void(const QUrl& url)> openInBrowser;
     // Opens the disc file named by a path from the disc's root (percent-
-    // decoded bytes, '/' between names) for reading: a file descriptor the
-    // caller owns, or a negative errno: -ENOENT when there is no such file,
-    // -EACCES when the path leads outside the disc or is no plain file,
-    // -EFBIG when it is too large to serve.
-    std::function<int(const QByteArray& path)> openOnDisc;
+    // decoded bytes, '/' between names) for reading: a device the caller
+    // owns, or null with `error` set: ENOENT when there is no such file,
+    // EACCES when the path leads outside the disc or is no plain file,
+    // EFBIG when it is too large to serve.
+    std::function<QIODevice*(const QByteArray& path, int& error)> openOnDisc;
 };
 
 // The module's entry point, looked up by this name.

@@ -27,9 +27,9 @@
 namespace {
 
 // The discs the views show, by the host part of their addresses.
-QHash<QString, std::function<int(const QByteArray&)>>& discs()
+QHash<QString, std::function<QIODevice*(const QByteArray&, int&)>>& discs()
 {
-    static QHash<QString, std::function<int(const QByteArray&)>> open;
+    static QHash<QString, std::function<QIODevice*(const QByteArray&, int&)>> open;
     return open;
 }
 
@@ -63,17 +63,13 @@ public:
         }
         // The bytes the page named: a disc's names need not be UTF-8.
         const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        const int fd = (*disc)(path);
-        if (fd < 0) {
-            job->fail(fd == -ENOENT ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
+        int error = 0;
+        QIODevice* file = (*disc)(path, error);
+        if (!file) {
+            job->fail(error == ENOENT ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        auto* file = new QFile(job);
-        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
+        file->setParent(job);
         job->reply(contentTypeOf(path), file);
     }
 };

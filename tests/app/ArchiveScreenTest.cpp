@@ -1,11 +1,12 @@
-#include "app/AppFolder.h"
+#include "app/AppDisc.h"
 #include "app/ArticleView.h"
 #include "app/TForm2.h"
 #include "platform/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/ScriptedMessageBoxes.h"
 
-#include "platform/DiscPath.h"
+#include "disc/Disc.h"
+#include "disc/Limits.h"
 #include "platform/Gbk.h"
 #include "platform/PlainText.h"
 
@@ -35,10 +36,13 @@ QString page(const QString& relative) { return '/' + relative; }
 // The lines of a year's index on the disc, as the browser lists them.
 std::vector<std::string> indexLines(const QString& disc, const QString& indexFile)
 {
-    const auto file = platform::findOnDisc(disc, indexFile);
-    archive::ArchiveIndex index;
-    if (!file || !index.load(QFile::encodeName(*file).toStdString()))
+    const auto opened = disc::Disc::openFolder(QFile::encodeName(disc).toStdString());
+    const auto bytes = opened ? opened->readWhole(QFile::encodeName(indexFile).toStdString(), disc::limits::IndexFileBytes)
+                              : disc::Result<std::string>(opened.failureDetails());
+    if (!bytes)
         return {};
+    archive::ArchiveIndex index;
+    index.loadBytes(*bytes);
     return index.lines();
 }
 
@@ -451,9 +455,9 @@ private slots:
         QVERIFY(m_boxes->shown[0].text.startsWith("Cannot open file"));
         QVERIFY(m_boxes->shown[0].text.contains("2002.znt"));
         QVERIFY(s->CB1->isVisible());
-        setApplicationFolder(Disc);
         // A year that cannot be read: the error reaches the general handler.
         QVERIFY_THROWS_EXCEPTION(std::exception, s->BULabel3Click(s->BULabel3));
+        setApplicationFolder(Disc);
     }
 };
 

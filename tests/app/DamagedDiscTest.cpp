@@ -1,4 +1,4 @@
-#include "app/AppFolder.h"
+#include "app/AppDisc.h"
 #include "app/DiscApplication.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -145,16 +145,17 @@ void damage(const QString& path, Damage how)
     }
 }
 
-// Presses Escape on the modal screen once it is up and has settled, and
-// closes it by force a while later, so that a screen ignoring the key fails
-// the test instead of hanging it.
-class EscapeWhenShown {
+// Presses Escape on the modal screen once it is up and has settled (or, should
+// it never settle, three seconds after it was shown), and closes it by force a
+// while later, so that a screen ignoring the key fails the test instead of
+// hanging it.
+class EscapeWhenShown : public QObject {
 public:
     EscapeWhenShown()
     {
-        m_clock.start();
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start(20);
+        qApp->installEventFilter(this);
+        m_giveUp.setSingleShot(true);
+        QObject::connect(&m_giveUp, &QTimer::timeout, [this] { pressEscape(); });
         m_force.setSingleShot(true);
         QObject::connect(&m_force, &QTimer::timeout, [this] {
             if (m_screen && m_screen->isVisible()) {
@@ -163,27 +164,36 @@ public:
             }
         });
     }
+    ~EscapeWhenShown() override { qApp->removeEventFilter(this); }
     bool ignored() const { return m_ignored; }
 
-private:
-    void poll()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        TScreen* screen = shownScreen();
-        if (!screen || !screen->isVisible())
+        auto* screen = qobject_cast<TScreen*>(watched);
+        if (event->type() == QEvent::Show && screen && !m_screen) {
+            m_screen = screen;
+            // Out of the show event, once the screen has had its say.
+            QObject::connect(screen, &TScreen::settled, this, [this] { pressEscape(); }, Qt::QueuedConnection);
+            m_giveUp.start(3000);
+        }
+        return false;
+    }
+
+private:
+    void pressEscape()
+    {
+        if (m_pressed || !m_screen || !m_screen->isVisible())
             return;
-        // Let its transition finish, or give up waiting for it.
-        const auto* view = screen->findChild<TTransitionView*>();
-        if (view && view->Busy() && m_clock.elapsed() < 3000)
-            return;
-        m_poll.stop();
-        m_screen = screen;
-        QTest::keyClick(screen, Qt::Key_Escape);
+        m_pressed = true;
+        m_giveUp.stop();
+        QTest::keyClick(m_screen, Qt::Key_Escape);
         m_force.start(3000);
     }
 
-    QElapsedTimer m_clock;
-    QTimer m_poll, m_force;
+    QTimer m_giveUp, m_force;
     QPointer<TScreen> m_screen;
+    bool m_pressed = false;
     bool m_ignored = false;
 };
 

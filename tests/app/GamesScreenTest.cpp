@@ -1,4 +1,4 @@
-#include "app/AppFolder.h"
+#include "app/AppDisc.h"
 #include "app/TForm4.h"
 #include "platform/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"

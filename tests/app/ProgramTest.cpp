@@ -167,7 +167,7 @@ private slots:
         struct Case {
             QString disc;
             QString words;
-        } cases[] = { { dir.filePath("missing"), "does not exist" }, { Program, "is not a folder" } };
+        } cases[] = { { dir.filePath("missing"), "does not exist" }, { Program, "is not a disc image" } };
         for (const Case& c : cases) {
             QProcess p;
             p.start(Program, { "--disc", c.disc });
@@ -320,7 +320,7 @@ private slots:
             { "folder as an address", { QUrl::fromLocalFile(disc.path()).toString() }, {}, 0, {} },
             { "remembered folder", {}, disc.path(), 0, {} },
             { "folder without a disc", { plain.path() }, {}, 3, "pubcd/2002.brf" },
-            { "not a folder", { disc.filePath("pubcd/2002.brf") }, {}, 2, "is not a folder" },
+            { "neither a folder nor an image", { disc.filePath("pubcd/2002.brf") }, {}, 3, "is not a disc image" },
         };
         for (const Case& c : cases) {
             QTemporaryDir config;

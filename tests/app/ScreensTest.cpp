@@ -1,4 +1,4 @@
-#include "app/AppFolder.h"
+#include "app/AppDisc.h"
 #include "app/Gallery.h"
 #include "app/ArticleView.h"
 #include "app/TForm1.h"
@@ -143,7 +143,8 @@ private slots:
     // draws one: Esc closes it, as it leaves every screen.
     void escapeClosesTheGallery()
     {
-        Gallery gallery(QStringLiteral(DEMO_DISC_DIR));
+        setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
+        Gallery gallery(&applicationDisc());
         gallery.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gallery));
         QTest::keyClick(&gallery, Qt::Key_Right);

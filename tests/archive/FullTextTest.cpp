@@ -15,6 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The disc in a folder of the test's own.
+disc::Disc at(const std::string& folder)
+{
+    auto opened = disc::Disc::openFolder(folder);
+    EXPECT_TRUE(opened.ok()) << folder;
+    return opened ? *opened : disc::Disc::absent(folder);
+}
+
 // A small disc: pages in code page 936, declared gb2312, GBK or nothing, one
 // listed but missing; folders in other letter cases than the index says.
 class FullTextDisc : public ::testing::Test {
@@ -122,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FullTextDisc, FindsWordsOfTitlesAndTextChineseIncludedBestFirst)
 {
-    const auto stats = buildFullTextIndex(disc(), (root / "index").string());
+    const auto stats = buildFullTextIndex(at(disc()), (root / "index").string());
     ASSERT_TRUE(stats) << stats.error();
     EXPECT_EQ(stats->indexed, 3u);
     EXPECT_EQ(stats->skipped, 1u);
-    const auto index = FullTextIndex::open((root / "index").string(), archiveId(disc()));
+    const auto index = FullTextIndex::open((root / "index").string(), archiveId(at(disc())));
     ASSERT_TRUE(index) << index.error();
 
     // 防火墙: in the title of 99rj001 (ranked first) and the text of 99rj002.
@@ -150,40 +158,40 @@ TEST_F(FullTextDisc, FindsWordsOfTitlesAndTextChineseIncludedBestFirst)
 TEST_F(FullTextDisc, AnIndexIsTrustedOnlyForItsOwnArchiveAndOnlyWhenSound)
 {
     // Nothing yet: built into the cache on first use, reused afterwards.
-    EXPECT_FALSE(openFullTextIndex(disc(), false));
-    auto built = openFullTextIndex(disc(), true);
+    EXPECT_FALSE(openFullTextIndex(at(disc()), false));
+    auto built = openFullTextIndex(at(disc()), true);
     ASSERT_TRUE(built) << built.error();
-    const std::string cache = cachedIndexDir(disc());
+    const std::string cache = cachedIndexDir(at(disc()));
     EXPECT_TRUE(fs::exists(fs::path(cache) / "stamp"));
-    EXPECT_TRUE(openFullTextIndex(disc(), false));
+    EXPECT_TRUE(openFullTextIndex(at(disc()), false));
 
     // A changed index file makes another archive: the old index is outdated.
     write("DATA/2002/2002.znt", "2002rj001;other\r\n");
-    EXPECT_FALSE(FullTextIndex::open(cache, archiveId(disc())));
-    EXPECT_FALSE(openFullTextIndex(disc(), false));
-    auto rebuilt = openFullTextIndex(disc(), true);
+    EXPECT_FALSE(FullTextIndex::open(cache, archiveId(at(disc()))));
+    EXPECT_FALSE(openFullTextIndex(at(disc()), false));
+    auto rebuilt = openFullTextIndex(at(disc()), true);
     ASSERT_TRUE(rebuilt) << rebuilt.error();
     EXPECT_EQ((*rebuilt)->search("other", 5).hits.size(), 1u);
 
     // A damaged database is refused, and made again.
-    const std::string again = cachedIndexDir(disc());
+    const std::string again = cachedIndexDir(at(disc()));
     for (const auto& file : fs::directory_iterator(fs::path(again) / "xapian"))
         if (file.is_regular_file())
             std::ofstream(file.path(), std::ios::binary | std::ios::trunc) << "garbage";
-    EXPECT_FALSE(FullTextIndex::open(again, archiveId(disc())));
-    auto repaired = openFullTextIndex(disc(), true);
+    EXPECT_FALSE(FullTextIndex::open(again, archiveId(at(disc()))));
+    auto repaired = openFullTextIndex(at(disc()), true);
     ASSERT_TRUE(repaired) << repaired.error();
     EXPECT_EQ((*repaired)->search("other", 5).hits.size(), 1u);
 
     // One shipped on the disc wins over the cache.
-    ASSERT_TRUE(buildFullTextIndex(disc(), disc() + "/DATA/fulltext"));
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), disc() + "/DATA/fulltext"));
     fs::remove_all(root / "cache");
-    EXPECT_TRUE(openFullTextIndex(disc(), false));
+    EXPECT_TRUE(openFullTextIndex(at(disc()), false));
 }
 
 TEST_F(FullTextDisc, AStoppedBuildLeavesNoUsableIndex)
 {
-    const auto stopped = buildFullTextIndex(disc(), (root / "index").string(), [](size_t done, size_t) { return done < 1; });
+    const auto stopped = buildFullTextIndex(at(disc()), (root / "index").string(), [](size_t done, size_t) { return done < 1; });
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(FullTextIndex::open((root / "index").string()));
 }
@@ -195,10 +203,10 @@ TEST_F(FullTextDisc, DiscsWithTheSameIndexFilesButOtherPagesHaveTheirOwnIndexes)
     const std::string other = (root / "other").string();
     fs::copy(disc(), other, fs::copy_options::recursive);
     std::ofstream(root / "other/DATA/2002/htm/2002rj001.htm") << "<p>A page about switching frames.</p>";
-    EXPECT_NE(archiveId(disc()), archiveId(other));
-    EXPECT_NE(cachedIndexDir(disc()), cachedIndexDir(other));
-    const auto one = openFullTextIndex(disc(), true);
-    const auto two = openFullTextIndex(other, true);
+    EXPECT_NE(archiveId(at(disc())), archiveId(at(other)));
+    EXPECT_NE(cachedIndexDir(at(disc())), cachedIndexDir(at(other)));
+    const auto one = openFullTextIndex(at(disc()), true);
+    const auto two = openFullTextIndex(at(other), true);
     ASSERT_TRUE(one && two);
     EXPECT_EQ((*one)->search("routing", 5).hits.size(), 1u);
     EXPECT_TRUE((*one)->search("switching", 5).hits.empty());
@@ -221,12 +229,12 @@ class DiscChanges : public FullTextDisc, public ::testing::WithParamInterface<Di
 
 TEST_P(DiscChanges, OutdateTheIndexExactlyWhenAListedPageChanges)
 {
-    ASSERT_TRUE(openFullTextIndex(disc(), true));
-    const std::string before = archiveId(disc());
-    EXPECT_EQ(archiveId(disc()), before);
+    ASSERT_TRUE(openFullTextIndex(at(disc()), true));
+    const std::string before = archiveId(at(disc()));
+    EXPECT_EQ(archiveId(at(disc())), before);
     GetParam().change(root / "disc");
-    EXPECT_EQ(archiveId(disc()) != before, GetParam().outdated);
-    EXPECT_EQ(!openFullTextIndex(disc(), false), GetParam().outdated);
+    EXPECT_EQ(archiveId(at(disc())) != before, GetParam().outdated);
+    EXPECT_EQ(!openFullTextIndex(at(disc()), false), GetParam().outdated);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,19 +259,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FullTextDisc, ARebuildReplacesTheIndexWholeAndLeavesNothingBeside)
 {
     const fs::path target = root / "out" / "index";
-    ASSERT_TRUE(buildFullTextIndex(disc(), target.string()));
-    const std::string firstId = archiveId(disc());
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), target.string()));
+    const std::string firstId = archiveId(at(disc()));
     write("DATA/2002/htm/2002rj001.htm", "<p>A page about switching.</p>");
     // While the new index is made, the old one is in its place, whole.
     bool oldInPlace = false;
-    const auto rebuilt = buildFullTextIndex(disc(), target.string(), [&](size_t done, size_t) {
+    const auto rebuilt = buildFullTextIndex(at(disc()), target.string(), [&](size_t done, size_t) {
         if (done == 1)
             oldInPlace = FullTextIndex::open(target.string(), firstId).ok();
         return true;
     });
     ASSERT_TRUE(rebuilt) << rebuilt.error();
     EXPECT_TRUE(oldInPlace);
-    const std::string secondId = archiveId(disc());
+    const std::string secondId = archiveId(at(disc()));
     const auto index = FullTextIndex::open(target.string(), secondId);
     ASSERT_TRUE(index) << index.error();
     EXPECT_EQ((*index)->search("switching", 5).hits.size(), 1u);
@@ -272,7 +280,7 @@ TEST_F(FullTextDisc, ARebuildReplacesTheIndexWholeAndLeavesNothingBeside)
 
     // A build stopped half-way leaves the index as it was, and nothing beside it.
     write("DATA/2002/htm/2002rj001.htm", "<p>A page about bridging.</p>");
-    EXPECT_FALSE(buildFullTextIndex(disc(), target.string(), [](size_t done, size_t) { return done < 1; }));
+    EXPECT_FALSE(buildFullTextIndex(at(disc()), target.string(), [](size_t done, size_t) { return done < 1; }));
     EXPECT_TRUE(FullTextIndex::open(target.string(), secondId));
     EXPECT_EQ(namesIn(root / "out"), std::vector<std::string> { "index" });
 }
@@ -299,7 +307,7 @@ TEST_P(Occupants, AreLeftAsTheyWere)
     std::ofstream(elsewhere / "xapian" / "data") << Token;
     GetParam().make(target, elsewhere);
     const auto before = snapshot(root);
-    const auto built = buildFullTextIndex(disc(), target.string());
+    const auto built = buildFullTextIndex(at(disc()), target.string());
     EXPECT_FALSE(built);
     EXPECT_EQ(snapshot(root), before);
 }
@@ -342,10 +350,10 @@ TEST_P(ListedPlaces, AreIndexedOnlyOnTheDisc)
     std::ofstream(root / "elsewhere/2000rj001.htm") << "<p>" << Token << "</p>";
     write("DATA/shared/kept.htm", std::string("<p>") + Token + "</p>");
     write("DATA/1999/1999.znt", "99rj001;x\r\n" + GetParam().row(root) + ";listed\r\n");
-    const auto stats = buildFullTextIndex(disc(), (root / "index").string());
+    const auto stats = buildFullTextIndex(at(disc()), (root / "index").string());
     ASSERT_TRUE(stats) << stats.error();
     EXPECT_EQ(stats->indexed, GetParam().indexed ? 3u : 2u);
-    const auto index = FullTextIndex::open((root / "index").string(), archiveId(disc()));
+    const auto index = FullTextIndex::open((root / "index").string(), archiveId(at(disc())));
     ASSERT_TRUE(index);
     EXPECT_EQ((*index)->search(Token, 5).hits.size(), GetParam().indexed ? 1u : 0u);
 }
@@ -389,12 +397,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FullTextDisc, HitsWhosePagesLeaveTheDiscAreNoResults)
 {
     const std::string dir = (root / "index").string();
-    ASSERT_TRUE(buildFullTextIndex(disc(), dir));
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), dir));
     std::ofstream(root / "canary.htm") << "<p>routing " << Token << "</p>";
     fs::remove(root / "disc/DATA/2002/htm/2002rj001.htm");
     fs::create_symlink(root / "canary.htm", root / "disc/DATA/2002/htm/2002rj001.htm");
     const auto anywhere = FullTextIndex::open(dir);
-    const auto onTheDisc = FullTextIndex::open(dir, {}, disc());
+    const disc::Disc onDisc = at(disc());
+    const auto onTheDisc = FullTextIndex::open(dir, {}, &onDisc);
     ASSERT_TRUE(anywhere && onTheDisc);
     EXPECT_EQ((*anywhere)->search("routing", 5).hits.size(), 1u);
     const FullTextResult found = (*onTheDisc)->search("routing", 5);
@@ -408,8 +417,8 @@ TEST_F(FullTextDisc, HitsWhosePagesLeaveTheDiscAreNoResults)
 TEST_F(FullTextDisc, AShippedIndexHoldingALinkIsNotUsed)
 {
     const fs::path shipped = root / "disc/DATA/fulltext";
-    ASSERT_TRUE(buildFullTextIndex(disc(), shipped.string()));
-    EXPECT_TRUE(openFullTextIndex(disc(), false));
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), shipped.string()));
+    EXPECT_TRUE(openFullTextIndex(at(disc()), false));
     fs::path file;
     for (const auto& entry : fs::directory_iterator(shipped / "xapian"))
         if (entry.is_regular_file())
@@ -417,5 +426,5 @@ TEST_F(FullTextDisc, AShippedIndexHoldingALinkIsNotUsed)
     fs::copy_file(file, root / "copy"); // sound: only the link can make it refused
     fs::remove(file);
     fs::create_symlink(root / "copy", file);
-    EXPECT_FALSE(openFullTextIndex(disc(), false));
+    EXPECT_FALSE(openFullTextIndex(at(disc()), false));
 }

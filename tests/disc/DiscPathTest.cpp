@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -129,10 +130,27 @@ TEST_F(DiscPathTest, aDiscReadsOnlyItsOwnFilesWithinBounds)
     EXPECT_EQ(d.readWhole("data/elsewhere/x", 100).errorKind(), disc::ErrorKind::OutsideDisc);
     EXPECT_EQ(d.localPath("data/elsewhere").errorKind(), disc::ErrorKind::OutsideDisc);
     EXPECT_EQ(*d.localPath("bgpic/main.jpg"), disc.string() + "/BGPIC/MAIN.JPG");
-    const auto names = d.list("DATA/2002/HTM", 10);
-    ASSERT_TRUE(names.ok()) << names.error();
-    EXPECT_EQ(names->size(), 3u); // the page and two links; "." and ".." are no names
-    EXPECT_EQ(d.list("DATA/2002/HTM", 2).errorKind(), disc::ErrorKind::TooLarge);
+    // A listing holds what the folder's names lead to on the disc: the page
+    // and the link to it, not the link that leads off the disc.
+    const auto entries = d.list("DATA/2002/HTM", 10);
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    std::map<std::string, uint64_t> sizes;
+    for (const disc::Entry& entry : *entries)
+        sizes[entry.path] = entry.size;
+    EXPECT_EQ(sizes, (std::map<std::string, uint64_t> { { "2002RJ001.htm", 4 }, { "same.htm", 4 } }));
+    EXPECT_EQ(d.list("DATA/2002/HTM", 1).errorKind(), disc::ErrorKind::TooLarge);
+    const auto found = d.find("data\\2002\\HTM\\same.HTM");
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(found->path, "Data/2002/htm/same.htm");
+    EXPECT_FALSE(found->isFolder);
+    EXPECT_TRUE(d.find("data/pictures")->isFolder);
+    // An opened file reads at any offset, and no further than its end.
+    const auto file = d.open("Data/2002/htm/2002rj001.htm", 100);
+    ASSERT_TRUE(file.ok()) << file.error();
+    char bytes[8] = {};
+    EXPECT_EQ(*(*file)->readAt(1, bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes), "age");
+    EXPECT_EQ(d.open("data/pictures", 100).errorKind(), disc::ErrorKind::Unreadable);
     EXPECT_EQ(d.list("Data/Elsewhere", 10).errorKind(), disc::ErrorKind::OutsideDisc);
 
     // The same folder by another name is the same disc; another folder is not.

@@ -64,23 +64,6 @@ disc::Result<gfx::Bitmap> decode(const QByteArray& b)
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
-    void pathsResolveWithoutRegardToCase()
-    {
-        QTemporaryDir dir;
-        touch(dir.filePath("bgpic/MAIN.JPG"));
-        touch(dir.filePath("Data/2002/htm/2002RJ001.htm"));
-        const QString folder = dir.path() + '/';
-        QCOMPARE(platform::resolvePath(folder, "BGPIC\\main.jpg"), dir.filePath("bgpic/MAIN.JPG"));
-        QCOMPARE(platform::resolvePath(folder, "DATA\\2002\\htm\\2002rj001.htm"), dir.filePath("Data/2002/htm/2002RJ001.htm"));
-        // What cannot be found is kept as written, so errors name the file.
-        QCOMPARE(platform::resolvePath(folder, "BGPIC\\exit.jpg"), dir.filePath("BGPIC/exit.jpg"));
-        QCOMPARE(platform::resolvePath(folder, "NOPE\\x.jpg"), dir.filePath("NOPE/x.jpg"));
-        // What leads off the disc is never handed to a reader.
-        QVERIFY(QFile::link("/etc/hostname", dir.filePath("bgpic/exit.jpg")));
-        QVERIFY_THROWS_EXCEPTION(platform::DiscError, platform::resolvePath(folder, "BGPIC\\EXIT.JPG"));
-        QCOMPARE(platform::findOnDisc(folder, "BGPIC\\EXIT.JPG").errorKind(), disc::ErrorKind::OutsideDisc);
-    }
-
     void gbkDecodesGbkOnlyCharactersAndTheEuroByte()
     {
         QVERIFY(platform::gbkAvailable());
@@ -159,7 +142,8 @@ private slots:
         auto same = [](const disc::Result<gfx::Bitmap>& a, const disc::Result<gfx::Bitmap>& b) {
             return a.ok() == b.ok() && (a.ok() ? *a == *b : a.error() == b.error());
         };
-        for (auto load : { &platform::loadPicture, &platform::loadJpeg }) {
+        using Load = disc::Result<gfx::Bitmap> (*)(const QString&);
+        for (Load load : { Load(&platform::loadPicture), Load(&platform::loadJpeg) }) {
             std::vector<disc::Result<gfx::Bitmap>> direct;
             for (const QString& file : files)
                 direct.push_back(load(file));
@@ -417,10 +401,13 @@ private slots:
         // The root itself may be the disc.
         QCOMPARE(platform::findDisc({ mnt + "/zz" }), QDir(mnt + "/zz").absolutePath());
 
-        QCOMPARE(platform::folderFromArgument(QUrl::fromLocalFile(mnt + "/CDROM").toString()), QDir(mnt + "/CDROM").absolutePath());
-        QCOMPARE(platform::folderFromArgument(mnt + "/CDROM"), QDir(mnt + "/CDROM").absolutePath());
-        QVERIFY(platform::folderFromArgument("https://example.com/").isEmpty());
-        QVERIFY(platform::folderFromArgument(mnt + "/CDROM/PUBCD/2002.BRF").isEmpty());
+        // A folder or a file (an image) by path or file:// address; nothing else.
+        QCOMPARE(platform::discFromArgument(QUrl::fromLocalFile(mnt + "/CDROM").toString()), QDir(mnt + "/CDROM").absolutePath());
+        QCOMPARE(platform::discFromArgument(mnt + "/CDROM"), QDir(mnt + "/CDROM").absolutePath());
+        QCOMPARE(platform::discFromArgument(QUrl::fromLocalFile(mnt + "/CDROM/PUBCD/2002.BRF").toString()),
+                 QFileInfo(mnt + "/CDROM/PUBCD/2002.BRF").absoluteFilePath());
+        QVERIFY(platform::discFromArgument("https://example.com/").isEmpty());
+        QVERIFY(platform::discFromArgument(mnt + "/CDROM/none.iso").isEmpty());
     }
 
     void musicLoopsAndAMissingFileIsQuiet()

@@ -15,18 +15,10 @@ public:
     {
         const QString bin = folder + QStringLiteral("/bin");
         QDir().mkpath(bin);
-        if (windowsLayer) {
-            QFile wine(bin + QStringLiteral("/wine"));
-            wine.open(QIODevice::WriteOnly);
-            wine.write("#!/bin/sh\nexit 0\n");
-            wine.close();
-            wine.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        QFile script(bin + QStringLiteral("/xdg-open"));
-        script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_log).toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (windowsLayer)
+            writeScript(bin + QStringLiteral("/wine"), "#!/bin/sh\nexit 0\n");
+        writeScript(bin + QStringLiteral("/xdg-open"),
+                    QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_log).toUtf8());
         m_path = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ':' + m_path);
     }
@@ -42,6 +34,15 @@ public:
     void clear() { QFile::remove(m_log); }
 
 private:
+    // A program of the test's own; the test cannot go on without it.
+    static void writeScript(const QString& path, const QByteArray& text)
+    {
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size() || !script.flush()
+            || !script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            qFatal("the test cannot write %s", qPrintable(path));
+    }
+
     QString m_log;
     QByteArray m_path;
 };

@@ -37,7 +37,8 @@ Run disctool(const QStringList& args)
 QByteArray read(const QString& path)
 {
     QFile f(path);
-    f.open(QIODevice::ReadOnly);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("the test cannot read %s", qPrintable(path));
     return f.readAll();
 }
 

@@ -1,0 +1,106 @@
+#include "AppDisc.h"
+
+#include "platform/DiscError.h"
+#include "platform/ErrorText.h"
+#include "platform/Launcher.h"
+#include "platform/PictureFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+std::optional<disc::Disc>& current()
+{
+    static std::optional<disc::Disc> disc;
+    return disc;
+}
+
+disc::Disc openFolder(const QString& folder)
+{
+    const std::string bytes = QFile::encodeName(QDir(folder).absolutePath()).toStdString();
+    if (auto opened = disc::Disc::openFolder(bytes))
+        return *opened;
+    // No folder there: its screens say what they miss.
+    return disc::Disc::absent(bytes);
+}
+
+[[noreturn]] void fail(const disc::Error& error)
+{
+    throw platform::DiscError(platform::errorText(error));
+}
+
+// The path to hand another program for a disc file; a missing file is handed
+// on by its shown name, so that the launcher's message names it.
+QString launchPath(std::string_view relative, bool withFolder)
+{
+    const disc::Disc& disc = applicationDisc();
+    const auto local = disc.localPath(relative, withFolder);
+    if (local)
+        return QFile::decodeName(QByteArray::fromStdString(*local));
+    if (local.errorKind() == disc::ErrorKind::Missing)
+        return QFile::decodeName(QByteArray::fromStdString(disc.shownPath(relative)));
+    fail(local.failureDetails());
+}
+
+} // namespace
+
+disc::Result<disc::Disc> openDisc(const QString& path)
+{
+    return disc::Disc::open(QFile::encodeName(QDir(path).absolutePath()).toStdString());
+}
+
+const disc::Disc& applicationDisc()
+{
+    if (!current())
+        current() = openFolder(QCoreApplication::applicationDirPath());
+    return *current();
+}
+
+void setApplicationDisc(const disc::Disc& disc)
+{
+    current() = disc;
+}
+
+void setApplicationFolder(const QString& folder)
+{
+    current() = openFolder(folder);
+}
+
+namespace appdisc {
+
+QString shownPath(std::string_view relative)
+{
+    return QFile::decodeName(QByteArray::fromStdString(applicationDisc().shownPath(relative)));
+}
+
+QByteArray read(std::string_view relative, uint64_t cap)
+{
+    auto bytes = applicationDisc().readWhole(relative, cap);
+    if (!bytes)
+        fail(bytes.failureDetails());
+    return QByteArray::fromStdString(*bytes);
+}
+
+gfx::Bitmap picture(std::string_view relative)
+{
+    auto picture = platform::loadPicture(applicationDisc(), relative);
+    if (!picture)
+        fail(picture.failureDetails());
+    return std::move(*picture);
+}
+
+void open(std::string_view relative, bool withFolder)
+{
+    platform::Launcher::shellOpen(launchPath(relative, withFolder), QStringLiteral("open"));
+}
+
+void run(std::string_view relative)
+{
+    platform::Launcher::runCommandLine(launchPath(relative, true));
+}
+
+} // namespace appdisc
