@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What a file on the disc may make the program read, build or allocate. Each
@@ -33,5 +34,57 @@ inline constexpr uint64_t PictureFileBytes = 64 * MiB;
 // of a full-HD screen is more than any of them could use.
 inline constexpr int32_t ScreenPictureSide = 7680;
 inline constexpr int64_t ScreenPicturePixels = 7680LL * 4320;
+
+// A disc image read in place (disc/Image.cpp). Its sectors are untrusted:
+// every count and length in them is held to these before it is used. A CD
+// holds at most 900 MB in some tens of thousands of files, a few thousand to
+// a folder.
+namespace image {
+
+// Volume descriptors from sector 16 up to the terminator: a real disc has
+// three or four (primary, Joliet, boot record, terminator).
+inline constexpr int MaxVolumeDescriptors = 64;
+
+// One folder's directory records: a folder of 12,000 files with long Joliet
+// names fills some 2 MB.
+inline constexpr uint64_t FolderBytes = 32 * MiB;
+
+// Entries kept in memory from all the folders read so far; past this the
+// folders read are forgotten and read again when next needed, so memory stays
+// bounded (some 100 bytes an entry).
+inline constexpr uint64_t CachedEntries = 1000000;
+
+// Folders inside folders: a real disc goes eight deep (the old rule for
+// plain names). Paths walked and folders copied out stop here.
+inline constexpr int MaxDepth = 64;
+
+// Pieces of one file that is stored in several extents (files of 4 GiB and
+// more): a CD never needs more than one; a DVD file, two.
+inline constexpr int MaxFileExtents = 64;
+
+// Rock Ridge continuation areas: one record rarely needs one, long names two.
+// Each is at most a sector; a folder reads at most this much of them, so a
+// folder of records that all continue elsewhere stays quick.
+inline constexpr int MaxContinuationsPerRecord = 8;
+inline constexpr uint64_t ContinuationBytesPerFolder = 1 * MiB;
+
+// A .cue or .ccd sheet is a few hundred bytes of text; an .mds a few KB.
+inline constexpr uint64_t SheetBytes = 1 * MiB;
+
+// Nero's chunk list at the end of an .nrg: a few hundred bytes a track.
+inline constexpr uint64_t NeroChunkBytes = 1 * MiB;
+inline constexpr int MaxNeroChunks = 256;
+// Track starts it gives that are tried for the data track: the first is it.
+inline constexpr size_t MaxNeroStarts = 16;
+
+// A Rock Ridge name, from all its pieces: Linux names are at most 255 bytes.
+inline constexpr size_t NameBytes = 1024;
+
+// What localPath copies out of an image into the private folder: a whole CD
+// is below 1 GiB and a folder of a program's files below 10,000 files.
+inline constexpr uint64_t CopyBytes = 1024 * MiB;
+inline constexpr uint64_t CopyFiles = 10000;
+
+} // namespace image
 
 } // namespace disc::limits

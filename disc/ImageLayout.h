@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+// Where a disc image keeps its data track's sectors. An image is a plain
+// 2048-byte copy of the data (.iso), raw CD frames with headers and checks
+// around each sector (.bin, .img, .mdf), or either wrapped by a sheet that
+// names the file and its layout (.cue, .ccd, .mds) or by Nero's chunk list at
+// the end of the file (.nrg). Every layout is told by the data itself (the
+// "CD001" of the volume descriptor at sector 16): what a sheet says is only
+// tried first.
+namespace disc::image {
+
+// A file descriptor closed when it goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd)
+        : m_fd(fd)
+    { }
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept
+        : m_fd(other.release())
+    { }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset();
+
+private:
+    int m_fd = -1;
+};
+
+// Data sectors hold 2048 bytes; a raw CD frame holds one of them among its
+// sync, header, subheader and check bytes.
+inline constexpr uint32_t SectorBytes = 2048;
+
+// Where each sector's 2048 bytes lie in the file: sector n's at
+// start + n * frameBytes + dataOffset.
+struct SectorLayout {
+    uint64_t start = 0;
+    uint32_t frameBytes = SectorBytes;
+    uint32_t dataOffset = 0;
+};
+
+// The data track's bytes, sector after sector, as one run of bytes
+// ("positions"), read with pread so that any thread may read at once.
+class SectorReader {
+public:
+    SectorReader(int fd, uint64_t fileBytes, SectorLayout layout);
+
+    // How many bytes of data the file holds (its last frame may be cut short).
+    uint64_t dataBytes() const { return m_dataBytes; }
+    const SectorLayout& layout() const { return m_layout; }
+
+    // Up to `length` bytes from `position` into `into`: the count read (fewer
+    // only at the end of the data), or -errno.
+    int64_t read(uint64_t position, char* into, size_t length) const;
+
+private:
+    int m_fd;
+    SectorLayout m_layout;
+    uint64_t m_dataBytes = 0;
+};
+
+// pread until `length` bytes or the end of the file: the count, or -errno.
+int64_t readFully(int fd, char* into, size_t length, uint64_t offset);
+
+// The data track that an opened image file holds or names.
+struct ImageData {
+    Fd fd; // the file the sectors are in
+    struct stat info { }; // of that file
+    std::string dataPath; // its path (the image itself unless a sheet named another)
+    SectorLayout layout;
+    const char* kind = ""; // for messages and tests: "iso", "raw", "cue", "ccd", "mds", "nrg"
+};
+
+// Tells what the opened file `fd` at `path` is and where its sectors lie.
+// Errors name `path`: Malformed when it is no disc image (or a damaged one),
+// Missing when a sheet names a file that is not beside it.
+Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct stat& info);
+
+// The layout under which sector 16 of the file holds a volume descriptor,
+// trying the data starting at `start` plainly and after a 150-sector pregap,
+// with the frame size `preferredFrame` first (0: no preference). Exposed for
+// the tests.
+bool sniffLayout(
+    int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found);
+
+} // namespace disc::image
