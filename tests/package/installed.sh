@@ -22,6 +22,44 @@ appstreamcli validate --no-net --pedantic /usr/share/metainfo/net.discfront.disc
   || fail "AppStream metadata"
 man -l /usr/share/man/man1/discfront.1.gz >/dev/null 2>&1 || fail "manual page"
 
+# Disc image files. Their types are the database's own (ISO images, cue sheets)
+# or the package's (the rest), which shared-mime-info's trigger has added to
+# the database: file managers go by GIO, xdg-open outside a known desktop by
+# the cache desktop-file-utils' trigger writes.
+for type in application/x-cd-image application/x-cue application/x-raw-cd-image application/x-nrg \
+  application/x-mdf application/x-mds application/x-ccd; do
+  handlers=$(gio mime "$type" 2>/dev/null || true)
+  grep -q -F net.discfront.discfront.desktop <<<"$handlers" || fail "discfront is not among GIO's applications for $type"
+  grep -q "^$type=.*net\.discfront\.discfront\.desktop" /usr/share/applications/mimeinfo.cache \
+    || fail "discfront is not in the desktop database for $type"
+done
+# What a file is called, by xdg-mime (File::MimeInfo outside a known desktop)
+# and by GIO; both must say the same. An .nrg is known by its name alone (its
+# signature is at the end), an .mds by its first bytes, raw sectors by the
+# sync field at the start of each, under any name; a .bin or .img of anything
+# else must not become a CD image.
+types_of() {
+  { xdg-mime query filetype "$1" 2>/dev/null || true
+    gio info -a standard::content-type "$1" 2>/dev/null | sed -n 's/^ *standard::content-type: //p' || true
+  } | sort -u
+}
+{ head -c 8192 /dev/zero; printf 'NER5\x00\x00\x00\x00\x00\x00\x20\x00'; } >"$work/image.nrg"
+{ printf 'MEDIA DESCRIPTOR\x01\x05'; head -c 86 /dev/zero; } >"$work/image.mds"
+# A Mode 1 sector at 00:02:00: the sync field, then its address and mode.
+{ printf '\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00\x00\x02\x00\x01'; head -c 2336 /dev/zero; } >"$work/track.bin"
+cp "$work/track.bin" "$work/track.img"
+head -c 2352 /dev/zero >"$work/other.bin"
+head -c 2352 /dev/zero >"$work/other.img"
+for check in image.nrg:application/x-nrg image.mds:application/x-mds \
+  track.bin:application/x-raw-cd-image track.img:application/x-raw-cd-image; do
+  got=$(types_of "$work/${check%%:*}")
+  [ "$got" = "${check#*:}" ] || fail "${check%%:*} is '${got//$'\n'/, }', not ${check#*:}"
+done
+for name in other.bin other.img; do
+  got=$(types_of "$work/$name")
+  ! grep -q -x application/x-raw-cd-image <<<"$got" || fail "$name without the sync field is a raw CD image"
+done
+
 version=$(/usr/bin/discfront --version)
 [[ $version == "discfront "* ]] || fail "discfront --version printed '$version'"
 /usr/bin/disctool brf /usr/share/discfront/demo-disc/pubcd/2002.brf | grep -q '"command": "EBOOK"' \
