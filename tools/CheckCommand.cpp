@@ -113,14 +113,7 @@ private:
     }
     bool leadsOutside(const char* relative) { return leadsOutside(QString::fromLatin1(relative)); }
 
-    // A name below the disc as the report shows it: as UTF-8 when it is
-    // that, else as code page 936 (the disc's own names).
-    static QString shownName(const std::string& bytes)
-    {
-        const QByteArray raw = QByteArray::fromStdString(bytes);
-        const QString utf8 = QString::fromUtf8(raw);
-        return utf8.toUtf8() == raw ? utf8 : platform::fromGbk(raw);
-    }
+    static QString shownName(const std::string& bytes) { return discName(bytes); }
 
     // A file the screens need: there, a plain file, and readable.
     bool needed(const char* relative)

@@ -138,7 +138,7 @@ int searchCommand(const QStringList& args)
         json += QStringLiteral("%1{\"year\": %2, \"page\": %3, \"title\": %4, \"snippet\": %5}")
                     .arg(i ? QStringLiteral(", ") : QString())
                     .arg(hit.year)
-                    .arg(jsonString(QFile::decodeName(QByteArray::fromStdString(hit.page))),
+                    .arg(jsonString(discName(hit.page)),
                          jsonString(QString::fromStdString(hit.title)), jsonString(QString::fromStdString(hit.snippet)));
     }
     json += QStringLiteral("]}\n");

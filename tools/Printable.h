@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Gbk.h"
+
 #include <QString>
 
 #include <string_view>
@@ -37,4 +39,13 @@ inline QString printable(const QString& text)
 inline QByteArray printable(std::string_view bytes)
 {
     return printable(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toUtf8();
+}
+
+// A name on the disc as disctool shows it: as UTF-8 when it is that, else as
+// code page 936 (the disc's own names, from an index row or a GBK folder).
+inline QString discName(std::string_view bytes)
+{
+    const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+    const QString utf8 = QString::fromUtf8(raw);
+    return utf8.toUtf8() == raw ? utf8 : platform::fromGbk(raw);
 }
