@@ -5,7 +5,10 @@
 #include "platform/Launcher.h"
 #include "platform/PictureFile.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QDir>
 #include <QFile>
 
@@ -50,7 +53,21 @@ QString launchPath(std::string_view relative, bool withFolder)
 
 disc::Result<disc::Disc> openDisc(const QString& path)
 {
-    return disc::Disc::open(QFile::encodeName(QDir(path).absolutePath()).toStdString());
+    const std::string bytes = QFile::encodeName(QDir(path).absolutePath()).toStdString();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !disc::isPackedImage(bytes))
+        return disc::Disc::open(bytes);
+    // Unpacking a packed image takes a while the first time: how far it has
+    // got is shown, and it can be stopped.
+    QProgressDialog dialog(QStringLiteral("正在解压光盘映像“%1”……").arg(QFileInfo(path).fileName()),
+                           QStringLiteral("取消"), 0, 1000);
+    dialog.setWindowTitle(QStringLiteral("discfront"));
+    dialog.setMinimumDuration(500);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return disc::Disc::open(bytes, [&dialog](uint64_t done, uint64_t total) {
+        dialog.setValue(total ? int(done * 1000 / total) : 0);
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    });
 }
 
 const disc::Disc& applicationDisc()

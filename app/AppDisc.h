@@ -13,7 +13,9 @@
 // files through it, by the paths of disc::layout.
 const disc::Disc& applicationDisc();
 void setApplicationDisc(const disc::Disc& disc);
-// The disc at `path`, a folder or a disc image.
+// The disc at `path`, a folder or a disc image. An image packed in an
+// archive is unpacked first, with its progress shown when the application
+// has windows.
 disc::Result<disc::Disc> openDisc(const QString& path);
 // Opens the folder as the application disc (an empty or missing folder is
 // one with no files: every screen then says what it misses).

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -205,7 +206,8 @@ int main(int argc, char** argv)
 
     // A disc named on the command line has its menu pictures decoded while
     // the application connects to the display.
-    if (!options.gallery && !options.disc.isEmpty())
+    // (A packed image is unpacked later, where its progress can be shown.)
+    if (!options.gallery && !options.disc.isEmpty() && !disc::isPackedImage(QFile::encodeName(options.disc).toStdString()))
         if (const auto opened = openDisc(options.disc)) {
             setApplicationDisc(*opened);
             TForm1::prefetchPictures(*opened);

@@ -139,11 +139,21 @@ private:
 
 } // namespace
 
-Result<Disc> Disc::open(std::string_view path)
+Result<Disc> Disc::open(std::string_view path, const Progress& progress)
 {
+    const std::string file(path);
     struct stat info {};
-    if (::stat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return openFolder(path);
+    if (isPackedImage(file)) {
+        const auto unpacked = unpackImage(file, progress);
+        if (!unpacked)
+            return unpacked.failureDetails();
+        auto opened = openImage(*unpacked);
+        if (!opened)
+            return Error { opened.errorKind(), "%1 holds no disc image that can be read", file };
+        return opened;
+    }
     return openImage(path);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Packed.h"
 #include "Result.h"
 
 #include <cstddef>
@@ -41,8 +42,10 @@ public:
 // in place; each kind is a Source behind the same calls.
 class Disc {
 public:
-    // The disc in `path`: a folder, or a disc image (told by its contents).
-    static Result<Disc> open(std::string_view path);
+    // The disc in `path`: a folder, or a disc image (told by its contents),
+    // also one packed in a .zip or .7z (unpacked first, see unpackImage,
+    // reporting to `progress`).
+    static Result<Disc> open(std::string_view path, const Progress& progress = {});
     // The disc in `folder`; Missing when there is no such folder.
     static Result<Disc> openFolder(std::string_view folder);
     // A disc whose folder is not there (yet): every file on it is Missing.

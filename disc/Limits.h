@@ -85,6 +85,12 @@ inline constexpr size_t NameBytes = 1024;
 inline constexpr uint64_t CopyBytes = 1024 * MiB;
 inline constexpr uint64_t CopyFiles = 10000;
 
+// An image packed in a .zip or .7z is unpacked into the cache: a DVD image is
+// below 4.7 GB, and a sheet with its data file and a note or two is all an
+// archive of one disc holds.
+inline constexpr uint64_t PackedBytes = 4700 * MiB;
+inline constexpr size_t PackedFiles = 64;
+
 } // namespace image
 
 } // namespace disc::limits

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Printable.h"
+#include "TerminalProgress.h"
 #include "disc/Disc.h"
 #include "platform/ErrorText.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 // The disc a "DISC ..." command names first among its arguments (options
@@ -22,7 +24,18 @@ inline std::optional<disc::Disc> discArgument(const QStringList& rest, qsizetype
         return std::nullopt;
     }
     const QByteArray path = QFile::encodeName(QDir(rest.front()).absolutePath());
-    auto opened = disc::Disc::open(path.toStdString());
+    // A packed image is unpacked first, which can take a while.
+    std::shared_ptr<TerminalProgress> bar;
+    if (disc::isPackedImage(path.toStdString()))
+        bar = std::make_shared<TerminalProgress>("unpacking the image", true);
+    auto opened = disc::Disc::open(path.toStdString(), [bar](uint64_t done, uint64_t total) {
+        if (bar) {
+            bar->show(size_t(done >> 10), size_t(total >> 10));
+            if (done == total)
+                bar->finish();
+        }
+        return true;
+    });
     if (!opened) {
         std::fprintf(stderr, "disctool: %s\n", printable(platform::errorText(opened)).toUtf8().constData());
         return std::nullopt;

@@ -973,8 +973,8 @@ TEST_F(ImageTest, handMadeRecordsAreReadAsMeant)
     EXPECT_EQ((*rrList)[1].path, "PLAIN.TXT");
 }
 
-// A folder of 12,000 files: listing and finding stay within a frame's time.
-TEST_F(ImageTest, aLargeFolderListsQuickly)
+// A folder of 12,000 files (past any one directory sector) is read whole.
+TEST_F(ImageTest, aLargeFolderIsListedWhole)
 {
     if (!have("xorriso"))
         GTEST_SKIP() << "xorriso is not installed";
@@ -988,34 +988,17 @@ TEST_F(ImageTest, aLargeFolderListsQuickly)
                               .c_str()),
         0);
 
-    const auto opening = Clock::now();
+    // How long it takes is measured by ./bench; here, that it is all there.
     const auto d = disc::Disc::openImage(image.string());
     ASSERT_TRUE(d.ok()) << d.error();
-    const auto listing = Clock::now();
     const auto first = d->list("articles", 20000);
-    const auto listed = Clock::now();
     const auto second = d->list("ARTICLES", 20000);
-    const auto again = Clock::now();
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(first->size(), 12000u);
+    EXPECT_EQ(second->size(), 12000u);
     const auto found = d->readWhole("articles/article11999.HTM", 100);
     ASSERT_TRUE(found.ok()) << found.error();
     EXPECT_EQ(*found, "11999");
-    using ms = std::chrono::duration<double, std::milli>;
-    std::printf("open %.2f ms, first list %.2f ms, next list %.2f ms\n",
-        ms(listing - opening).count(), ms(listed - listing).count(), ms(again - listed).count());
-    // What takes a user's build 1 ms takes a debug build some 4 and a
-    // sanitized one some 20; twice that leaves room for a busy machine.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double Slower = 40;
-#elif !defined(NDEBUG)
-    constexpr double Slower = 8;
-#else
-    constexpr double Slower = 2;
-#endif
-    EXPECT_LT(ms(listing - opening).count(), 5.0 * Slower);
-    EXPECT_LT(ms(listed - listing).count(), 20.0 * Slower);
-    EXPECT_LT(ms(again - listed).count(), 20.0 * Slower);
 }
 
 TEST_F(ImageTest, identityNamesTheImageFileAsItIs)
@@ -1038,3 +1021,68 @@ TEST_F(ImageTest, identityNamesTheImageFileAsItIs)
 }
 
 } // namespace
+
+// An image packed in a .zip or .7z (with a note beside it, as downloads
+// have) is unpacked once into the cache and read from there; a second open
+// reuses it, and an archive that holds no image, or is cut short, is refused
+// naming it. The archives are made by bsdtar (libarchive's own tool).
+TEST_F(ImageTest, packedImagesAreUnpackedOnceIntoTheCache)
+{
+    NEED_IMAGE();
+    if (!have("bsdtar"))
+        GTEST_SKIP() << "bsdtar is not installed";
+    const fs::path dir = scratch / "packed";
+    fs::create_directories(dir / "in");
+    fs::copy_file(scratch / "base.iso", dir / "in" / "Magazine.iso");
+    writeFile(dir / "in" / "readme.txt", "a note");
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    for (const char* format : { "zip", "7zip" }) {
+        SCOPED_TRACE(format);
+        const fs::path archive = dir / (std::string("disc.") + format);
+        ASSERT_EQ(std::system(("cd '" + (dir / "in").string() + "' && bsdtar --format " + format + " -cf '"
+                               + archive.string() + "' Magazine.iso readme.txt")
+                                  .c_str()),
+                  0);
+        uint64_t reported = 0;
+        const auto d = disc::Disc::open(archive.string(), [&](uint64_t done, uint64_t) {
+            reported = done;
+            return true;
+        });
+        ASSERT_TRUE(d.ok()) << d.error();
+        EXPECT_GT(reported, 0u);
+        EXPECT_TRUE(d->isImage());
+        EXPECT_EQ(fs::path(d->root()).filename(), "Magazine.iso");
+        expectHoldsTheFolder(*d);
+        // Unpacked already: no progress to report, the same image.
+        reported = 0;
+        const auto again = disc::Disc::open(archive.string(), [&](uint64_t done, uint64_t) {
+            reported = done;
+            return true;
+        });
+        ASSERT_TRUE(again.ok()) << again.error();
+        EXPECT_EQ(reported, 0u);
+        EXPECT_EQ(again->identity(), d->identity());
+    }
+
+    // No image inside, a cut archive, and a stop asked for: refused, naming
+    // the archive, and nothing half-made is left to be taken for an image.
+    const fs::path noImage = dir / "note.zip";
+    ASSERT_EQ(std::system(("cd '" + (dir / "in").string() + "' && bsdtar --format zip -cf '" + noImage.string()
+                           + "' readme.txt")
+                              .c_str()),
+              0);
+    const auto refused = disc::Disc::open(noImage.string());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failureDetails().path, noImage.string());
+    const fs::path cut = dir / "cut.zip";
+    fs::copy_file(dir / "disc.zip", cut);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    const auto cutShort = disc::Disc::open(cut.string());
+    ASSERT_FALSE(cutShort.ok());
+    EXPECT_EQ(cutShort.failureDetails().path, cut.string());
+    fs::copy_file(dir / "disc.zip", dir / "stopped.zip");
+    EXPECT_FALSE(disc::Disc::open((dir / "stopped.zip").string(), [](uint64_t, uint64_t) { return false; }).ok());
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "cache"))
+        EXPECT_EQ(entry.path().string().find(".new-"), std::string::npos) << entry.path();
+    ::unsetenv("XDG_CACHE_HOME");
+}
