@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,6 +300,46 @@ private slots:
             for (int x = written.left(); x <= written.right(); ++x)
                 dark += qGray(shot.pixel(x, y)) < 96;
         QVERIFY2(written.isEmpty() || dark > 1000, qPrintable(QString::number(dark)));
+    }
+
+    // A disc image is the disc: the main menu from an ISO of the disc (named
+    // by path, by file:// address or with --disc) is the menu from its
+    // folder, pixel for pixel; a damaged image is refused naming it.
+    void aDiscImageShowsWhatItsFolderShows()
+    {
+        if (QStandardPaths::findExecutable("xorriso").isEmpty())
+            QSKIP("xorriso is not installed");
+        QTemporaryDir work;
+        const QString image = work.filePath("Magazine.iso");
+        QCOMPARE(QProcess::execute("xorriso", { "-as", "mkisofs", "-quiet", "-J", "-R", "-input-charset", "GBK", "-o",
+                                                image, QStringLiteral(DEMO_DISC_DIR) }),
+                 0);
+        Server server(1024);
+        auto shoot = [&](const QStringList& disc, const QString& name, int status) {
+            QProcess p;
+            p.setProcessEnvironment(environment(server.display(), work.path()));
+            p.start(Program, QStringList(disc) << "--screenshot" << work.filePath(name));
+            if (!p.waitForFinished(60000) || p.exitCode() != status)
+                qWarning("%s", p.readAllStandardError().constData());
+            return p.exitCode() == status ? QImage(work.filePath(name)) : QImage();
+        };
+        const QImage folder = shoot({ "--disc", QStringLiteral(DEMO_DISC_DIR) }, "folder.png", 0);
+        QVERIFY(!folder.isNull());
+        for (const QStringList& named : { QStringList { image }, QStringList { QUrl::fromLocalFile(image).toString() },
+                                          QStringList { "--disc", image } }) {
+            const QImage shot = shoot(named, "image.png", 0);
+            QVERIFY2(shot == folder, qPrintable(named.join(' ')));
+        }
+        QFile damaged(work.filePath("damaged.iso"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QVERIFY(damaged.write(QByteArray(64 * 1024, '\x5a')) == 64 * 1024);
+        damaged.close();
+        QProcess p;
+        p.setProcessEnvironment(environment(server.display(), work.path()));
+        p.start(Program, { "--disc", damaged.fileName() });
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(damaged.fileName()));
     }
 
     // Without --disc: a folder handed over by the desktop (as a path or a

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -362,6 +363,56 @@ private slots:
         // The shipped index was used: nothing was built in the cache.
         QVERIFY(QDir(cache.path()).isEmpty());
         QCOMPARE(disctool({ "search", disc.path(), "x", "--limit", "0" }).code, 2);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // A page whose name is GBK bytes (键盘.htm, as a Chinese disc names
+    // them) is found by check and shown by search as Chinese; an image of the
+    // same disc counts the same and finds the same pages, and its index is
+    // written beside the image, never into it.
+    void gbkNamesAndImagesAreTheDiscsToo()
+    {
+        QTemporaryDir disc, work;
+        copyDemoDisc(disc.path());
+        const QByteArray name = platform::toGbk(QStringLiteral("键盘"));
+        {
+            // The name's bytes as they are: they are not UTF-8, so no QString holds them.
+            std::ofstream page((QFile::encodeName(disc.filePath("DATA/2002/htm/")) + name + ".htm").toStdString(),
+                               std::ios::binary);
+            page << platform::toGbk(QStringLiteral("<p>独一无二的键盘测试页</p>")).toStdString();
+            QVERIFY(page.good());
+        }
+        append(disc.filePath("DATA/2002/2002.znt"), name + ";" + platform::toGbk(QStringLiteral("键盘的故事")) + "\r\n");
+        qputenv("XDG_CACHE_HOME", work.filePath("cache").toUtf8());
+        QStringList discs { disc.path() };
+        if (!QStandardPaths::findExecutable("xorriso").isEmpty()) {
+            const QString image = work.filePath("disc.iso");
+            QCOMPARE(QProcess::execute("xorriso", { "-as", "mkisofs", "-quiet", "-J", "-R", "-input-charset", "GBK", "-o",
+                                                    image, disc.path() }),
+                     0);
+            discs << image;
+        }
+        QList<QJsonObject> checked, found;
+        for (const QString& d : discs) {
+            Run check = disctool({ "check", d, "--json" });
+            QVERIFY2(check.code == 0, check.out.constData());
+            checked << QJsonDocument::fromJson(check.out).object()["checked"].toObject();
+            Run search = disctool({ "search", d, QStringLiteral("独一无二") });
+            QCOMPARE(search.code, 0);
+            const QJsonArray results = QJsonDocument::fromJson(search.out).object()["results"].toArray();
+            QCOMPARE(results.size(), 1);
+            found << results[0].toObject();
+            QCOMPARE(found.last()["page"].toString(), QStringLiteral("DATA/2002/htm/键盘.htm"));
+        }
+        if (discs.size() == 2) {
+            QCOMPARE(checked[1], checked[0]);
+            QCOMPARE(found[1], found[0]);
+            const QByteArray before = read(discs[1]);
+            Run index = disctool({ "index", discs[1] });
+            QVERIFY2(index.code == 0, index.err.constData());
+            QVERIFY(QFile::exists(discs[1] + ".fulltext/stamp"));
+            QCOMPARE(read(discs[1]), before);
+        }
         qunsetenv("XDG_CACHE_HOME");
     }
 
