@@ -158,10 +158,8 @@ void TForm1::startMusic()
         MediaPlayer1->close();
     // Music that cannot be played (missing, or leading off the disc) is
     // silence, not an error.
-    const auto music = applicationDisc().localPath(disc::layout::Music);
-    if (music)
-        MediaPlayer1->setFileName(QFile::decodeName(QByteArray::fromStdString(*music)));
-    if (!music || !MediaPlayer1->open()) {
+    MediaPlayer1->setDiscFile(applicationDisc(), disc::layout::Music);
+    if (!MediaPlayer1->open()) {
         MediaPlayer1->setEnabled(false);
         return;
     }

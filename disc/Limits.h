@@ -30,6 +30,9 @@ inline constexpr uint64_t PageFileBytes = 16 * MiB;
 // A picture file on the disc (compressed): a screen picture is some 100 KB.
 inline constexpr uint64_t PictureFileBytes = 64 * MiB;
 
+// The menus' music, read as it plays: an MP3 of some minutes is a few MB.
+inline constexpr uint64_t MusicFileBytes = 256 * MiB;
+
 // Pictures the screens show are 800 x 600; four times the width and height
 // of a full-HD screen is more than any of them could use.
 inline constexpr int32_t ScreenPictureSide = 7680;

@@ -1,8 +1,12 @@
 #include "MediaPlayer.h"
 
+#include "DiscFileDevice.h"
+#include "disc/Limits.h"
+
 #include "Module.h"
 #include "music/MusicBackend.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -42,6 +46,7 @@ MediaPlayer::~MediaPlayer()
 void MediaPlayer::close()
 {
     m_player.reset();
+    m_device.reset();
     m_open = false;
 }
 
@@ -55,9 +60,17 @@ void MediaPlayer::setMuted(bool muted)
 bool MediaPlayer::open()
 {
     close();
-    const QFileInfo info(m_fileName);
-    if (!info.isFile() || !info.isReadable())
-        return false;
+    if (m_discFile) {
+        const auto file = m_discFile->first.open(m_discFile->second, disc::limits::MusicFileBytes);
+        if (!file)
+            return false;
+        m_device = std::make_unique<DiscFileDevice>(*file);
+    } else {
+        auto file = std::make_unique<QFile>(m_fileName);
+        if (!QFileInfo(m_fileName).isFile() || !file->open(QIODevice::ReadOnly))
+            return false;
+        m_device = std::move(file);
+    }
     const CreateMusicBackend create = musicModule();
     if (!create)
         return false;
@@ -80,7 +93,7 @@ bool MediaPlayer::open()
     static bool said = false;
     if (!m_player && !std::exchange(said, true))
         std::fprintf(stderr, "discfront: the music module is of another version; there is no music\n");
-    if (!m_player || !m_player->open(info.absoluteFilePath(), m_muted)) {
+    if (!m_player || !m_player->open(m_device.get(), QFileInfo(m_fileName).fileName(), m_muted)) {
         close();
         return false;
     }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QIODevice>
 #include <QString>
 
+#include "disc/Disc.h"
+
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 class MusicBackend;
 
@@ -23,7 +29,17 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
     QString fileName() const { return m_fileName; }
-    void setFileName(const QString& path) { m_fileName = path; }
+    void setFileName(const QString& path)
+    {
+        m_fileName = path;
+        m_discFile.reset();
+    }
+    // The music of a disc, read from it as it plays (an image needs no copy).
+    void setDiscFile(const disc::Disc& disc, const std::string& relative)
+    {
+        m_discFile.emplace(disc, relative);
+        m_fileName = QString::fromStdString(relative);
+    }
     // Muting keeps the music going, silently; it holds across open().
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted);
@@ -39,6 +55,8 @@ signals:
     void notify(bool successful);
 
 private:
+    std::optional<std::pair<disc::Disc, std::string>> m_discFile;
+    std::unique_ptr<QIODevice> m_device; // what the backend reads; outlives it
     std::unique_ptr<MusicBackend> m_player;
     QString m_fileName;
     bool m_open = false;

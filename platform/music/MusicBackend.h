@@ -6,17 +6,21 @@
 
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 
 class MusicBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     virtual ~MusicBackend() = default;
 
-    // False when the file cannot be played.
-    virtual bool open(const QString& path, bool muted) = 0;
+    // False when the music cannot be played. The device (seekable, open
+    // for reading) stays the caller's and outlives the backend; `name` is
+    // the file's name, a hint of its type.
+    virtual bool open(QIODevice* device, const QString& name, bool muted) = 0;
     virtual void play() = 0;
     virtual void seekToStart() = 0;
     virtual void setMuted(bool muted) = 0;

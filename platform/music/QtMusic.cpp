@@ -22,7 +22,7 @@ public:
         m_player.stop();
     }
 
-    bool open(const QString& path, bool muted) override
+    bool open(QIODevice* device, const QString& name, bool muted) override
     {
         // GStreamer will not play without an output, even where there is no sound card.
         m_output.setMuted(muted);
@@ -37,7 +37,7 @@ public:
             if (e != QMediaPlayer::NoError)
                 m_host.failed();
         });
-        m_player.setSource(QUrl::fromLocalFile(path));
+        m_player.setSourceDevice(device, QUrl::fromLocalFile(name));
         return m_player.error() == QMediaPlayer::NoError;
     }
     void play() override { m_player.play(); }

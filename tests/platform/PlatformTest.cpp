@@ -416,22 +416,32 @@ private slots:
         const QString wav = dir.filePath("beep.wav"), mp3 = dir.filePath("beep.mp3");
         QCOMPARE(QProcess::execute("sox", { "-n", "-r", "44100", "-c", "2", wav, "synth", "0.4", "sine", "440" }), 0);
         QCOMPARE(QProcess::execute("lame", { "--quiet", wav, mp3 }), 0);
-        platform::MediaPlayer player;
-        int ends = 0;
-        connect(&player, &platform::MediaPlayer::notify, this, [&](bool ok) {
-            if (!ok)
-                return;
-            ++ends;
-            player.seekToStart();
+        // By its path, and read from a disc as it plays (any letter case).
+        const auto disc = disc::Disc::openFolder(QFile::encodeName(dir.path()).toStdString());
+        QVERIFY(disc.ok());
+        for (int fromDisc = 0; fromDisc < 2; ++fromDisc) {
+            platform::MediaPlayer player;
+            int ends = 0;
+            connect(&player, &platform::MediaPlayer::notify, this, [&](bool ok) {
+                if (!ok)
+                    return;
+                ++ends;
+                player.seekToStart();
+                player.play();
+            });
+            if (fromDisc)
+                player.setDiscFile(*disc, "BEEP.MP3");
+            else
+                player.setFileName(mp3);
+            QVERIFY(player.open());
             player.play();
-        });
-        player.setFileName(mp3);
-        QVERIFY(player.open());
-        player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(ends >= 2, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(ends >= 2, 15000);
+        }
 
         platform::MediaPlayer silent;
         silent.setFileName(dir.filePath("none.mp3"));
+        QVERIFY(!silent.open());
+        silent.setDiscFile(*disc, "none.mp3");
         QVERIFY(!silent.open());
     }
 };
