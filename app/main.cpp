@@ -8,7 +8,7 @@
 #include "ScriptedRun.h"
 #include "TForm1.h"
 #include "platform/DiscLocation.h"
-#include "platform/DiscPath.h"
+#include "platform/ArgumentPath.h"
 #include "platform/Gbk.h"
 #include "platform/Taskbar.h"
 #include "platform/Translations.h"

@@ -1,7 +1,7 @@
 #include "Launcher.h"
 
 #include "DesktopApplications.h"
-#include "DiscPath.h"
+#include "ArgumentPath.h"
 #include "MessageBoxes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/DiscError.h"
 #include "platform/DiscLocation.h"
-#include "platform/DiscPath.h"
+#include "platform/ArgumentPath.h"
 #include "platform/ErrorText.h"
 #include "platform/Gbk.h"
 #include "platform/JpegDecoder.h"

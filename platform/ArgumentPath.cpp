@@ -1,4 +1,4 @@
-#include "DiscPath.h"
+#include "ArgumentPath.h"
 
 #include <QFile>
 
