@@ -2,6 +2,7 @@
 
 #include "ArchiveIndex.h"
 #include "Sha256.h"
+#include "disc/CacheFolder.h"
 #include "disc/Disc.h"
 #include "disc/Layout.h"
 #include "disc/Path.h"
@@ -600,14 +601,7 @@ namespace {
 // The user's cache folder for an archive already identified.
 std::string cacheFor(const std::string& id)
 {
-    std::string cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        cache = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        cache = std::string(home) + "/.cache";
-    else
-        cache = "/tmp";
-    return cache + "/discfront/" + id;
+    return disc::cacheFolder() + '/' + id;
 }
 
 // Whether nothing in a shipped index's folder is a link. buildFullTextIndex

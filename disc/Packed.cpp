@@ -1,5 +1,6 @@
 #include "Packed.h"
 
+#include "CacheFolder.h"
 #include "Extract.h"
 #include "Limits.h"
 #include "Text936.h"
@@ -35,21 +36,14 @@ Error failure(const std::string& path, const std::string& why, ErrorKind kind = 
 // The folder the archive's image is unpacked to, named by a hash of what
 // identifies the archive (the stamp inside holds it whole, so that a clash
 // of hashes is noticed).
-std::string cacheFolder(const std::string& identity)
+std::string unpackFolder(const std::string& identity)
 {
-    std::string cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        cache = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        cache = std::string(home) + "/.cache";
-    else
-        cache = "/tmp";
     uint64_t hash = 1469598103934665603ULL; // FNV-1a
     for (unsigned char c : identity)
         hash = (hash ^ c) * 1099511628211ULL;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return cache + "/discfront/images/" + hex;
+    return cacheFolder() + "/images/" + hex;
 }
 
 // Makes `path` and the folders above it that are missing.
@@ -187,7 +181,7 @@ Result<std::string> unpackImage(const std::string& path, const Progress& progres
         return Error { ErrorKind::Missing, "Cannot open file %1", path };
     const std::string identity = std::string(real.get()) + '\n' + std::to_string(info.st_size) + '\n'
         + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) + '\n';
-    const std::string folder = cacheFolder(identity);
+    const std::string folder = unpackFolder(identity);
 
     // Unpacked before: the stamp, written last, says the folder is whole.
     if (const auto stamp = readWholeFile(folder + '/' + StampName, 64 * 1024); stamp && stamp->rfind(identity, 0) == 0) {
