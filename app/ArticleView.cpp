@@ -1,6 +1,7 @@
 #include "ArticleView.h"
 
 #include "web/ArticleViewBackend.h"
+#include "AssistiveTechnology.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "platform/DiscFileDevice.h"
@@ -13,9 +14,12 @@
 #include <QFile>
 #include <QOpenGLContext>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -34,6 +38,8 @@ CreateArticleViewBackend loadModule()
             shared->create();
             qt_gl_set_global_share_context(shared);
         }
+        // The engine reads its flags once, as the first view starts it.
+        assistive::prepareWebEngine();
         QString why;
         auto create = reinterpret_cast<CreateArticleViewBackend>(
             platform::resolveModuleEntry(QStringLiteral("discfront-web.so"), DISCFRONT_ARTICLE_VIEW_ENTRY, &why));
@@ -118,6 +124,42 @@ public:
         if (done)
             done(QVariant());
     }
+    void findText(const QString& text, bool backward, std::function<void(int, int)> done) override
+    {
+        QTextDocument* document = m_view->document();
+        QTextCursor at = m_view->textCursor();
+        QList<QTextCursor> found;
+        if (!text.isEmpty())
+            for (QTextCursor c = document->find(text, 0); !c.isNull(); c = document->find(text, c))
+                found << c;
+        if (found.isEmpty()) {
+            at.clearSelection();
+            m_view->setTextCursor(at);
+            if (done)
+                done(0, 0);
+            return;
+        }
+        // From the match selected now to its neighbour. A text typed further
+        // no longer matches the selection: it is found from where that
+        // started, so the mark stays put while the reader types.
+        std::optional<qsizetype> next;
+        for (qsizetype i = 0; i < found.size() && !next; ++i)
+            if (found[i].selectionStart() == at.selectionStart() && found[i].selectionEnd() == at.selectionEnd())
+                next = backward ? i - 1 : i + 1;
+        if (!next) {
+            next = backward && !at.hasSelection() ? found.size() - 1 : 0;
+            for (qsizetype i = 0; i < found.size() && at.hasSelection(); ++i)
+                if (found[i].selectionStart() >= at.selectionStart()) {
+                    next = i;
+                    break;
+                }
+        }
+        const qsizetype marked = (*next + found.size()) % found.size();
+        m_view->setTextCursor(found[marked]);
+        m_view->ensureCursorVisible();
+        if (done)
+            done(int(marked + 1), int(found.size()));
+    }
 
 private:
     class Browser : public QTextBrowser {
@@ -197,6 +239,11 @@ void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor
 void ArticleView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done)
 {
     m_backend->runJavaScript(script, std::move(done));
+}
+
+void ArticleView::findText(const QString& text, bool backward, std::function<void(int, int)> done)
+{
+    m_backend->findText(text, backward, std::move(done));
 }
 
 QUrl ArticleView::discUrl(const QString& relative) const

@@ -42,6 +42,12 @@ public:
     // Runs one of the program's own scripts in the page, in a world of its
     // own: the page's scripts never run.
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
+    // Finds the reader's text in the page, without regard to case: the next
+    // match (the one before when `backward`), or the first of a new text.
+    // `done` receives which match is marked (from 1) and how many there are,
+    // at once or when the web engine has counted them; an empty text clears
+    // the marks.
+    void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done = {});
     // The widget the page is painted in.
     QWidget* pageWidget() const;
     // Whether the web engine shows the pages (not the plain stand-in).

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -181,25 +182,38 @@ void TForm1::FormDestroy()
         m_taskbar.show();
 }
 
-void TForm1::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)
+void TForm1::VSS1BtnClick(QObject* sender, const QByteArray& szCmdLine, char)
 {
     const QByteArray command = QByteArray::fromStdString(text936::raiseAscii(szCmdLine.toStdString()));
     platform::markTime(QStringLiteral("menu command %1").arg(QLatin1String(command)));
+    // The button that opens a screen has the keyboard back when it closes
+    // (the buttons go should the menu be built again meanwhile).
+    const QPointer<QObject> opener = sender;
+    bool screenShown = false;
     // Each word is tested by itself, in this order.
     if (command == disc::layout::mainmenu::Archive) {
         showModal(Form2);
+        screenShown = true;
         prepareBrowserSoon(); // for the next time
     }
-    if (command == disc::layout::mainmenu::Partners)
+    if (command == disc::layout::mainmenu::Partners) {
         showModal(Form5);
-    if (command == disc::layout::mainmenu::Games)
+        screenShown = true;
+    }
+    if (command == disc::layout::mainmenu::Games) {
         showModal(Form4);
+        screenShown = true;
+    }
     if (command == disc::layout::mainmenu::Guide)
         DiscApplication::guarded([] { appdisc::open(disc::layout::GuidePage); });
     if (command == disc::layout::mainmenu::Portal)
         platform::Launcher::shellOpen(PortalAddress);
-    if (command == disc::layout::mainmenu::Exit)
+    if (command == disc::layout::mainmenu::Exit) {
         showModal(Form3);
+        screenShown = true;
+    }
+    if (screenShown && opener && !m_ending)
+        VSS1->returnFocusTo(opener);
 }
 
 void TForm1::toggleMute()

@@ -7,6 +7,7 @@
 #include "disc/Limits.h"
 #include "disc/Text936.h"
 #include "DiscApplication.h"
+#include "FindBar.h"
 #include "ScreenFont.h"
 #include "platform/DiscError.h"
 #include "disc/Layout.h"
@@ -124,6 +125,15 @@ int widestRow(const QStringList& rows, const QFontMetrics& metrics)
     return widest;
 }
 
+// The window's title: what the screen shows, then the program. A title
+// from the disc may be of any length; a task bar shows the first words.
+QString titled(const QString& what)
+{
+    constexpr qsizetype MostCharacters = 120;
+    const QString shown = what.size() > MostCharacters ? what.left(MostCharacters) + QChar(0x2026) : what;
+    return shown + QStringLiteral(" — discfront");
+}
+
 TBULabel* link(QWidget* parent, const QString& text, QRect geometry, QFont font, QColor color, QColor hover)
 {
     auto* label = new TBULabel(text, parent);
@@ -151,6 +161,10 @@ TForm2::TForm2(QWidget* parent)
     BULabel5 = link(this, QStringLiteral("2000"), { 599, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
     BULabel6 = link(this, QStringLiteral("2001"), { 673, 30, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
     BULabel7 = link(this, QStringLiteral("2002"), { 745, 29, 44, 19 }, yearFont, QColor(0, 0, 128), Mark);
+    // A screen reader hears which year is shown, as the mark colour says.
+    for (TBULabel* year : { BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 })
+        year->setCheckable(true);
+    BULabel1->setAccessibleDescription(QStringLiteral("查找"));
     Label1 = new QLabel(QStringLiteral("返回"), this);
     Label1->setGeometry(725, 577, 28, 14);
     Label1->setFont(songFont(14));
@@ -182,11 +196,14 @@ TForm2::TForm2(QWidget* parent)
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(147, 574, 162, 20);
+    Edit1->setAccessibleName(QStringLiteral("查找"));
 
     FullText = new QCheckBox(QStringLiteral("全文"), this);
     FullText->setGeometry(342, 575, 56, 18);
     FullText->setFont(songFont(12));
     FullText->setToolTip(QStringLiteral("在五年全部文章的正文中查找"));
+    FullText->setAccessibleName(QStringLiteral("全文"));
+    FullText->setAccessibleDescription(FullText->toolTip());
     {
         // Dark as GO beside it, so it reads on the light bar of the picture.
         QPalette p = FullText->palette();
@@ -202,6 +219,7 @@ TForm2::TForm2(QWidget* parent)
     CB1->move(763, 573);
     CB1->setBitmap(closeButtonPicture());
     CB1->setCursor(Qt::PointingHandCursor);
+    CB1->setAccessibleName(QStringLiteral("返回"));
     CB1->OnClick = [this](QObject* s) { CB1Click(s); };
 
     // Back, forward and zoom in the web view, wherever the focus is.
@@ -216,6 +234,22 @@ TForm2::TForm2(QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { WB->setZoomFactor(std::max(0.25, WB->zoomFactor() / 1.1)); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
+    shortcut(QKeySequence(QKeySequence::Find), [this] { openFind(); });
+
+    // Over the page's bottom right corner, clear of its scroll bar: the
+    // picture's own controls below the page stay as they are.
+    Find = new FindBar(this);
+    Find->move(800 - 18 - Find->width(), WB->geometry().bottom() - 3 - Find->height());
+    connect(Find, &FindBar::findRequested, this, &TForm2::findInPage);
+    connect(Find, &FindBar::closeRequested, this, &TForm2::closeFind);
+
+    // Every page shown, however it came (a row, a link, back and forward),
+    // chooses its row and names itself in the title.
+    connect(WB, &ArticleView::loadFinished, this, [this, alive = m_alive](bool) {
+        if (*alive) // not while the screen is going, its view with it
+            pageLoaded();
+    });
+    setWindowTitle(titled(QStringLiteral("电子期刊")));
 
     // The mouse's back and forward buttons over the page: the page's own
     // widget is made by the web view as it needs it, so watch them all. This
@@ -262,6 +296,7 @@ void TForm2::FormCreate()
     setClientSize(800, 600);
     m_index.clear();
     m_pageFolder = QString::fromLatin1(disc::layout::OpeningYear.pageFolder);
+    m_year = disc::layout::OpeningYear.year;
 }
 
 void TForm2::FormDestroy()
@@ -344,6 +379,7 @@ void TForm2::TransView1Complete(QObject*)
         l->ColorChange = true;
     BULabel7->setFontColor(Mark);
     BULabel7->ColorChange = false;
+    BULabel7->setChecked(true);
 }
 
 void TForm2::settleOnceDrawn(int asked)
@@ -387,17 +423,20 @@ void TForm2::yearClicked(int which)
     const Year& year = m_years[size_t(which)];
     FullText->setChecked(false);
     m_pageFolder = year.pageFolder;
+    m_year = disc::layout::Years[size_t(which)].year;
     loadYear(year.index);
     navigate(year.firstPage);
     year.link->ColorChange = false;
     // Chosen with the pointer, the link already shows the mark as its hover
     // colour; chosen from the keyboard, it takes the mark here.
     year.link->setFontColor(Mark);
+    year.link->setChecked(true);
     for (const Year& other : m_years) {
         if (other.link == year.link)
             continue;
         other.link->ColorChange = true;
         other.link->setFontColor(QColor(0, 0, 128));
+        other.link->setChecked(false);
     }
 }
 
@@ -459,12 +498,19 @@ void TForm2::ListBox1Click()
         // The page opens with every word of the query marked, scrolled to
         // the first one.
         const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
+        // Found without regard to case: a shipped index may name the pages
+        // as the disc maker's copy had them.
+        const QString relative = QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page));
+        if (shows(relative)) {
+            // Chosen again: the page stays where the reader is, its words
+            // marked (twice over is once: marks are not marked again).
+            WB->runJavaScript(markWordsScript(words));
+            return;
+        }
         connect(
             WB, &ArticleView::loadFinished, this,
             [this, words](bool) { WB->runJavaScript(markWordsScript(words)); }, Qt::SingleShotConnection);
-        // Found without regard to case: a shipped index may name the pages
-        // as the disc maker's copy had them.
-        WB->open(QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page)));
+        WB->open(relative);
         return;
     }
     const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();
@@ -481,7 +527,149 @@ void TForm2::ListBox1Click()
     if (!line)
         return;
     const std::string_view page = archive::ArchiveIndex::pageNameOf(m_index.lines()[*line]);
-    navigate(m_pageFolder + platform::fromGbk(QByteArray(page.data(), qsizetype(page.size()))) + QStringLiteral(".htm"));
+    const QString relative = m_pageFolder + platform::fromGbk(QByteArray(page.data(), qsizetype(page.size()))) + QStringLiteral(".htm");
+    // The page shown already is not loaded again: the reader keeps the
+    // place reached in it.
+    if (!shows(relative))
+        navigate(relative);
+}
+
+bool TForm2::shows(const QString& relative) const
+{
+    const QUrl shown = WB->url(), asked = WB->discUrl(relative);
+    return shown.scheme() == asked.scheme() && shown.host() == asked.host()
+        && shown.path().compare(asked.path(), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<size_t> TForm2::lineOfPage(const QUrl& url) const
+{
+    const QUrl folder = WB->discUrl(m_pageFolder);
+    const QString path = url.path();
+    const QString extension = QStringLiteral(".htm");
+    if (url.host() != folder.host() || !path.startsWith(folder.path(), Qt::CaseInsensitive)
+        || !path.endsWith(extension, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString stem = path.mid(folder.path().size(), path.size() - folder.path().size() - extension.size());
+    if (stem.isEmpty() || stem.contains('/'))
+        return std::nullopt;
+    // Names as the index has them, in code page 936; pages are found
+    // without regard to letter case.
+    const QByteArray name = platform::toGbk(stem);
+    const std::string_view wanted(name.constData(), size_t(name.size()));
+    const std::vector<std::string>& lines = m_index.lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (text936::equalsIgnoringAsciiCase(archive::ArchiveIndex::pageNameOf(lines[i]), wanted))
+            return i;
+    return std::nullopt;
+}
+
+int TForm2::rowOfPage(const QUrl& url) const
+{
+    if (FullText->isChecked()) {
+        for (size_t i = 0; i < m_hits.size() && int(i) < ListBox1->count(); ++i) {
+            const QUrl hit = WB->discUrl(QFile::decodeName(QByteArray::fromStdString(m_hits[i].page)));
+            if (hit.host() == url.host() && hit.path().compare(url.path(), Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    }
+    const std::optional<size_t> line = lineOfPage(url);
+    if (!line)
+        return -1;
+    for (size_t i = 0; i < m_rowLines.size() && int(i) < ListBox1->count(); ++i)
+        if (m_rowLines[i] == *line)
+            return int(i);
+    return -1;
+}
+
+void TForm2::chooseRowQuietly(int row)
+{
+    // The list's own signals would open the row's page.
+    const QSignalBlocker quiet(ListBox1);
+    if (row < 0) {
+        ListBox1->setCurrentRow(-1);
+        ListBox1->clearSelection();
+        return;
+    }
+    ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    ListBox1->scrollToItem(ListBox1->item(row));
+}
+
+void TForm2::pageLoaded()
+{
+    const QUrl url = WB->url();
+    const int row = rowOfPage(url);
+    if (row >= 0) {
+        if (ListBox1->currentRow() != row || !ListBox1->currentItem()->isSelected())
+            chooseRowQuietly(row);
+    } else if (!ListBox1->selectedItems().isEmpty()) {
+        // A link led to an article the list does not hold: no row claims it.
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->clearSelection();
+    }
+
+    QString article;
+    if (FullText->isChecked() && row >= 0) {
+        const archive::FullTextHit& hit = m_hits[size_t(row)];
+        article = QStringLiteral("%1 · %2").arg(QString::number(hit.year), QString::fromStdString(hit.title));
+    } else if (const std::optional<size_t> line = lineOfPage(url)) {
+        article = QStringLiteral("%1 · %2").arg(QString::number(m_year),
+                                                platform::fromGbk(QByteArray::fromStdString(m_index.titles()[*line])));
+    }
+    setWindowTitle(titled(article.isEmpty() ? QStringLiteral("电子期刊") : article));
+
+    // The find bar counts in the page now shown.
+    if (Find->isVisible() && !Find->Text->text().isEmpty())
+        findInPage(Find->Text->text(), false);
+}
+
+void TForm2::openFind()
+{
+    if (!WB->isVisible())
+        return;
+    if (!Find->isVisible()) {
+        // The keys go back where they were when the bar closes.
+        QWidget* focus = QApplication::focusWidget();
+        m_focusBeforeFind = focus && isAncestorOf(focus) ? focus : nullptr;
+        Find->open();
+        if (!Find->Text->text().isEmpty())
+            findInPage(Find->Text->text(), false);
+        return;
+    }
+    Find->open();
+}
+
+void TForm2::closeFind()
+{
+    ++m_findsAsked; // an answer still on its way is for the closed bar
+    const bool hadFocus = Find->isAncestorOf(QApplication::focusWidget());
+    Find->hide();
+    Find->Count->clear();
+    WB->findText(QString(), false);
+    if (hadFocus) {
+        QWidget* back = m_focusBeforeFind && m_focusBeforeFind->isVisible() ? m_focusBeforeFind.data() : ListBox1;
+        back->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm2::findInPage(const QString& text, bool backward)
+{
+    const int asked = ++m_findsAsked;
+    // The web engine answers later, perhaps as the screen goes.
+    WB->findText(text, backward, [this, alive = m_alive, asked](int active, int matches) {
+        if (*alive && asked == m_findsAsked)
+            Find->showCount(active, matches);
+    });
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the find bar first; the next one is the screen's own.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Find->isVisible()) {
+        closeFind();
+        return;
+    }
+    TScreen::keyPressEvent(event);
 }
 
 void TForm2::ListBox1MouseMove(const QPoint& pos)
@@ -516,6 +704,10 @@ void TForm2::showRows(const QStringList& rows, const QStringList& hints)
         ListBox1->item(i)->setData(Qt::ToolTipRole, hints[i]);
     ListBox1->scrollToTop();
     ListBox1->horizontalScrollBar()->setValue(0);
+    // The first row is the chosen one, for Enter to open; choosing it opens
+    // nothing by itself (what the page shows stays until the reader asks).
+    chooseRowQuietly(rows.isEmpty() ? -1 : 0);
+    m_listedQuery.clear();
 }
 
 void TForm2::BULabel1Click(QObject*)
@@ -534,8 +726,12 @@ void TForm2::BULabel1Click(QObject*)
     for (const std::string& r : result.rows)
         rows << platform::fromGbk(QByteArray::fromStdString(r));
     showRows(rows);
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+        return;
+    }
+    m_listedQuery = Edit1->text();
+    m_listedFullText = false;
 }
 
 void TForm2::fullTextSearch()
@@ -550,6 +746,7 @@ void TForm2::fullTextSearch()
     // The first full-text search opens the disc's index, or builds it in the
     // background (a minute for five full years) while the list shows how far.
     showRows({ QStringLiteral("正在准备全文索引……") });
+    chooseRowQuietly(-1); // a note, not a row to open
     const disc::Disc disc = applicationDisc();
     const QPointer<TForm2> self(this);
     m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
@@ -595,8 +792,12 @@ void TForm2::showFullTextHits()
     }
     fitExtent(rows);
     showRows(rows, hints);
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+        return;
+    }
+    m_listedQuery = m_fullTextQuery;
+    m_listedFullText = true;
 }
 
 void TForm2::leaveFullText()
@@ -607,8 +808,17 @@ void TForm2::leaveFullText()
 
 void TForm2::Edit1KeyUp(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        BULabel1Click(Edit1);
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    // Enter again on the query the list shows: the chosen row (the first,
+    // unless another was chosen since) opens, as Enter in the list does.
+    const QListWidgetItem* chosen = ListBox1->currentItem();
+    if (!m_listedQuery.isEmpty() && Edit1->text() == m_listedQuery && FullText->isChecked() == m_listedFullText
+        && chosen && chosen->isSelected()) {
+        ListBox1Click();
+        return;
+    }
+    BULabel1Click(Edit1);
 }
 
 void TForm2::CB1Click(QObject*)
@@ -628,6 +838,26 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
                 WB->forward();
             return true;
         }
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // The web view hands every key to its page, Esc too: the screen's
+        // Esc is taken before it gets there, as from any other control.
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (widget == WB || WB->isAncestorOf(widget))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // A click on the chosen row chooses it again: its page comes back if
+        // a link has left it. (A click on another row changes the choice,
+        // which opens that one.)
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QListWidgetItem* item = ListBox1->itemAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier && item
+            && item == ListBox1->currentItem() && item->isSelected())
+            ListBox1Click();
     }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove)
         ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());

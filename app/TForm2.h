@@ -8,14 +8,17 @@
 #include "transition/TTransitionView.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <QStyledItemDelegate>
 
 class QCheckBox;
 
 class QLabel;
+class FindBar;
 class QLineEdit;
 class QListWidget;
 class ArticleView;
@@ -43,6 +46,8 @@ public:
     TCoolBitmapButton* CB1 = nullptr;
     // Beside GO: search the text of every article of all five years.
     QCheckBox* FullText = nullptr;
+    // Ctrl+F: find in the page, over its bottom edge.
+    FindBar* Find = nullptr;
 
     void FormCreate();
     void FormShow() override;
@@ -63,6 +68,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc closes the find bar if it is open, else the screen.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Year {
@@ -86,6 +93,19 @@ private:
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();
+    void openFind();
+    void closeFind();
+    void findInPage(const QString& text, bool backward);
+    // A page has loaded: its row is chosen, and the title names it.
+    void pageLoaded();
+    // Whether the page at that path on the disc is the one shown.
+    bool shows(const QString& relative) const;
+    // The line of the year's index, and the row of the list, of the page at
+    // that address (none when it is not there).
+    std::optional<size_t> lineOfPage(const QUrl& url) const;
+    int rowOfPage(const QUrl& url) const;
+    // Makes the row current and selected without opening its page.
+    void chooseRowQuietly(int row);
 
     QString m_pageFolder;
     archive::ArchiveIndex m_index;
@@ -95,6 +115,13 @@ private:
     int m_extent = 0;
     QStyledItemDelegate* m_rows = nullptr;
     bool m_enterPressed = false; // the search box received an Enter press
+    int m_year = 0;              // the year whose titles the list holds
+    // The query whose results the list shows (empty when it shows a year):
+    // Enter on the same query opens the chosen row instead of searching again.
+    QString m_listedQuery;
+    bool m_listedFullText = false;
+    QPointer<QWidget> m_focusBeforeFind;
+    int m_findsAsked = 0; // only the last find's answer is shown
 
     // Full-text mode: the index (opened, or built in the background the first
     // time), the query and what it found.

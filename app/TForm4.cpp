@@ -73,12 +73,14 @@ TForm4::TForm4(QWidget* parent)
     BULabel19->setText(QStringLiteral("安\n装\n/\n运\n行"));
     BULabel19->resize(19, 104);
     BULabel19->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    BULabel19->setAccessibleName(QStringLiteral("安装/运行"));
     BULabel20 = new TBULabel(QStringLiteral("返 回"), this);
     BULabel20->setGeometry(728, 568, 40, 16);
     BULabel20->setFont(screenFont(QStringLiteral("SimHei"), 16));
     BULabel20->setFontColor(Qt::white);
     BULabel20->ColorOnEnter = Qt::red;
     BULabel20->adjustSize();
+    BULabel20->setAccessibleName(QStringLiteral("返回"));
     BULabel2 = gameLink(this, QStringLiteral("乒乓球"), { 192, 528, 42, 14 });
 
     Memo1 = new QPlainTextEdit(this);
@@ -88,6 +90,8 @@ TForm4::TForm4(QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("游戏介绍"));
+    Image1->setAccessibleName(QStringLiteral("游戏画面"));
 
     BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
     BULabel5->OnClick = [this](QObject* s) { BULabel5Click(s); };

@@ -22,6 +22,7 @@ public:
 
 private:
     void askForReader();
+    void nameHomeButton();
 };
 
 extern TForm5* Form5;

@@ -1,5 +1,8 @@
 #include "TBULabel.h"
 
+#include "ControlAccessibility.h"
+
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,6 +33,31 @@ void TBULabel::construct()
     m_watchedParent = parentWidget();
     if (m_watchedParent)
         m_watchedParent->installEventFilter(this);
+    controls::installAccessibility();
+}
+
+void TBULabel::click()
+{
+    fire(OnClick, this);
+}
+
+void TBULabel::setCheckable(bool on)
+{
+    m_checkable = on;
+    if (!on)
+        setChecked(false);
+}
+
+void TBULabel::setChecked(bool on)
+{
+    on = on && m_checkable;
+    if (on == m_checked)
+        return;
+    m_checked = on;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QColor TBULabel::clCaptionText()
@@ -128,18 +156,18 @@ void TBULabel::mousePressEvent(QMouseEvent* event)
 
 void TBULabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = event->button() == Qt::LeftButton && m_pressed && rect().contains(event->position().toPoint());
+    const bool clicked = event->button() == Qt::LeftButton && m_pressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click)
-        fire(OnClick, this);
+    if (clicked)
+        click();
 }
 
 void TBULabel::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && OnClick) {
-        fire(OnClick, this);
+        click();
         return;
     }
     QLabel::keyPressEvent(event);
@@ -171,8 +199,8 @@ void drawFocusMark(QWidget* widget)
 {
     // Drawn by hand: styles draw a focus frame only after a keyboard focus
     // change they saw themselves, and a label reached by Tab must show it.
+    // Not in the text's colour: over the disc's pictures that may be all but
+    // the colour beneath.
     QPainter painter(widget);
-    painter.setPen(QPen(widget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
+    controls::drawFocusRing(painter, widget->rect());
 }

@@ -28,6 +28,16 @@ public:
     QColor fontColor() const;
     void setFontColor(const QColor& c);
     bool pointerInside() const { return m_inside; }
+    // What a click does: its OnClick.
+    void click();
+
+    // A link that stands for one of several choices (a year of the archive)
+    // says to a screen reader whether it is the one chosen; its colour says
+    // so on screen.
+    bool isCheckable() const { return m_checkable; }
+    void setCheckable(bool on);
+    bool isChecked() const { return m_checked; }
+    void setChecked(bool on);
 
     // The application's hint colour: the tooltip background.
     static QColor applicationHintColor();
@@ -52,10 +62,12 @@ private:
     bool m_inside = false;
     bool m_pressed = false;
     bool m_keyboardFocus = false; // the focus came by Tab
+    bool m_checkable = false;
+    bool m_checked = false;
     QPointer<QWidget> m_watchedParent;
 };
 
-// A dotted frame round a control that has the keyboard focus.
+// The focus ring round a control that has the keyboard focus.
 void drawFocusMark(QWidget* widget);
 
 // Whether the user moved the focus with the keyboard (Tab or Shift+Tab), as

@@ -1,5 +1,6 @@
 #include "TCoolBitmapButton.h"
 
+#include "ControlAccessibility.h"
 #include "TBULabel.h"
 
 #include <QKeyEvent>
@@ -16,6 +17,7 @@ TCoolBitmapButton::TCoolBitmapButton(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground); // the background is never erased
     m_colors.sender = this;
     m_colors.OnChange = [this](QObject*) { ColorsChanged(); };
+    controls::installAccessibility();
 }
 
 TCoolBitmapButton::~TCoolBitmapButton()
@@ -109,8 +111,10 @@ void TCoolBitmapButton::paintEvent(QPaintEvent*)
         painter.drawImage(m_down ? QPoint(1, 1) : QPoint(0, 0), m_bitmap);
     }
     // Reached by Tab, the button says so: Space or Enter would press it.
-    if (hasFocus() && m_keyboardFocus)
-        drawFocusMark(this);
+    if (hasFocus() && m_keyboardFocus) {
+        QPainter painter(this);
+        controls::drawFocusRing(painter, rect(), m_down ? QImage() : m_bitmap);
+    }
 }
 
 void TCoolBitmapButton::focusInEvent(QFocusEvent* event)

@@ -1,5 +1,8 @@
 #include "TImageEx.h"
 
+#include "ControlAccessibility.h"
+#include "TBULabel.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +12,12 @@ TImageEx::TImageEx(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
+    controls::installAccessibility();
+}
+
+void TImageEx::activate()
+{
+    fire(OnActivate, this);
 }
 
 void TImageEx::setPicture(const QImage& picture)
@@ -69,15 +78,22 @@ void TImageEx::pictureChanged()
 
 void TImageEx::paintEvent(QPaintEvent*)
 {
-    if (m_shown.isNull())
+    // Reached from the keyboard, the control is ringed: lit or not, the
+    // picture beneath stays as it is but for the ring's two lines.
+    const bool ringed = hasFocus() && reachedByKeyboard(m_focusInReason);
+    if (m_shown.isNull() && !ringed)
         return;
     QPainter painter(this);
-    if (m_stretch)
-        painter.drawImage(rect(), m_shown);
-    else if (m_center)
-        painter.drawImage((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
-    else
-        painter.drawImage(0, 0, m_shown);
+    if (!m_shown.isNull()) {
+        if (m_stretch)
+            painter.drawImage(rect(), m_shown);
+        else if (m_center)
+            painter.drawImage((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
+        else
+            painter.drawImage(0, 0, m_shown);
+    }
+    if (ringed)
+        controls::drawFocusRing(painter, rect(), m_stretch || m_center ? QImage() : m_shown);
 }
 
 void TImageEx::leaveEvent(QEvent* event)
@@ -114,12 +130,14 @@ void TImageEx::focusInEvent(QFocusEvent* event)
 {
     m_focusInReason = event->reason();
     QWidget::focusInEvent(event);
+    update();
     fire(OnFocusIn, this);
 }
 
 void TImageEx::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    update();
     fire(OnFocusOut, this);
 }
 
@@ -130,10 +148,29 @@ void TImageEx::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (OnActivate) {
-            fire(OnActivate, this);
+            // A held key is one press: its repeats would choose again on
+            // whatever the first press opened.
+            if (!event->isAutoRepeat())
+                activate();
             return;
         }
         break;
+    default:
+        break;
+    }
+    if (OnArrowKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            fire(OnArrowKey, this, static_cast<Qt::Key>(event->key()));
+            return;
+        default:
+            break;
+        }
+    }
+    switch (event->key()) {
     case Qt::Key_Right:
     case Qt::Key_Down:
         focusNextChild();

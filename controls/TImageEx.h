@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 // A picture control that also reports when the pointer leaves it. Without a
 // picture it draws nothing, so what lies beneath shows through.
 class TImageEx : public QWidget {
@@ -17,7 +19,16 @@ public:
     TMouseButtonEvent OnMouseUp;
     // Keyboard access: focus gained and lost, and Enter or Space pressed.
     TNotifyEvent OnFocusIn, OnFocusOut, OnActivate;
+    // An arrow key pressed: where the focus goes is the owner's choice (a
+    // picture menu picks the button that lies that way). Without a handler
+    // the arrows move through the focus chain.
+    std::function<void(QObject* sender, Qt::Key key)> OnArrowKey;
     int Tag = 0;
+    // Whether the control answers Enter and Space (and a screen reader's
+    // Press); activate() does what they do (on a menu button, what a click
+    // does).
+    bool canActivate() const { return static_cast<bool>(OnActivate); }
+    void activate();
     // Why the control last took the focus.
     Qt::FocusReason focusInReason() const { return m_focusInReason; }
 

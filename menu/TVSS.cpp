@@ -3,6 +3,7 @@
 #include "controls/TBULabel.h"
 
 #include "ButtonMap.h"
+#include "controls/ControlAccessibility.h"
 #include "disc/Limits.h"
 #include "disc/WholeFile.h"
 #include "disc/Text936.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -217,20 +219,27 @@ bool TVSS::LoadButtons(const QString& fileName)
         image->OnMouseUp = [this](QObject* s, Qt::MouseButton b, int x, int y) { BtnMouseUp(s, b, x, y); };
         image->OnMouseMove = [this](QObject* s, Qt::MouseButtons b, int x, int y) { BtnMouseMove(s, b, x, y); };
         image->OnMouseLeave = [this](QObject* s) { BtnMouseLeave(s); };
-        // Keyboard and screen-reader access: Tab and the arrow keys move
-        // through the buttons in file order and light the one in focus as the
-        // pointer would; Enter or Space report it as a click.
+        // Keyboard and screen-reader access: Tab moves through the buttons in
+        // file order, an arrow key to the nearest button that way on the
+        // picture; the one in focus lights as under the pointer. Enter,
+        // Space or a screen reader's Press report it as a click.
         image->setFocusPolicy(Qt::TabFocus);
         image->OnFocusIn = [this](QObject* s) { BtnFocusIn(s); };
         image->OnFocusOut = [this](QObject* s) { BtnMouseLeave(s); };
         image->OnActivate = [this](QObject* s) { BtnMouseUp(s, Qt::LeftButton, 0, 0); };
+        image->OnArrowKey = [this](QObject* s, Qt::Key key) { BtnArrowKey(s, key); };
         image->setGeometry(block.left, block.top, std::max(0, block.width), std::max(0, block.height));
         image->Tag = static_cast<int>(i);
         std::memcpy(m_buttons[i].CmdLine.data(), block.cmdLine.data(),
                     std::min(block.cmdLine.size(), m_buttons[i].CmdLine.size()));
         const QString hint = platform::fromGbk(QByteArray::fromStdString(block.hint));
         image->setToolTip(platform::plainHint(hint));
-        image->setAccessibleName(hint);
+        // A button without a hint is named by its command word rather than
+        // not at all.
+        image->setAccessibleName(controls::accessibleText(
+            hint.isEmpty() ? QString::fromLatin1(m_buttons[i].CmdLine.data(),
+                                                 qstrnlen(m_buttons[i].CmdLine.data(), m_buttons[i].CmdLine.size()))
+                           : hint));
         image->show();
     }
     if (map.stoppedBy(ErrorKind::BadValue))
@@ -316,13 +325,72 @@ void TVSS::BtnFocusIn(QObject* sender)
         return;
     // Only the user's own Tab or arrow key lights a button: the focus that a
     // window hands back when it is activated again goes to the screen.
+    // The button given the focus back after its screen keeps it, unlit.
     const Qt::FocusReason reason = image->focusInReason();
     if (!reachedByKeyboard(reason)) {
+        if (image == m_focusReturnedTo)
+            return;
         if (Parent)
             Parent->setFocus(Qt::OtherFocusReason);
         return;
     }
+    m_focusReturnedTo = nullptr;
     BtnMouseMove(sender, Qt::NoButton, 0, 0);
+}
+
+void TVSS::returnFocusTo(QObject* button)
+{
+    auto* image = qobject_cast<TImageEx*>(button);
+    if (!image || image->Tag < 0 || this->button(image->Tag) != image || !image->isVisible())
+        return;
+    m_focusReturnedTo = image;
+    // While the window is not yet active again this only marks the button
+    // as the one its activation hands the focus to.
+    image->setFocus(Qt::OtherFocusReason);
+}
+
+void TVSS::BtnArrowKey(QObject* sender, Qt::Key key)
+{
+    auto* image = qobject_cast<TImageEx*>(sender);
+    if (!image)
+        return;
+    // With nothing that way the focus stays: no wrapping round to a button
+    // that lies the other way.
+    if (TImageEx* next = neighbour(image, key))
+        next->setFocus(key == Qt::Key_Right || key == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+TImageEx* TVSS::neighbour(const TImageEx* from, Qt::Key key) const
+{
+    // Measured between centres: the distance that way, plus twice the
+    // distance across, so that the button in line beats a nearer one off to
+    // the side. A tie goes to the first in file order.
+    const QPoint origin = from->geometry().center();
+    TImageEx* best = nullptr;
+    qint64 bestScore = 0;
+    for (const ButtonEntry& entry : m_buttons) {
+        TImageEx* image = entry.Image.data();
+        if (!image || image == from || !image->isVisibleTo(Parent) || !image->isEnabled() || image->width() <= 0
+            || image->height() <= 0)
+            continue;
+        const QPoint d = image->geometry().center() - origin;
+        qint64 along = 0, across = 0;
+        switch (key) {
+        case Qt::Key_Right: along = d.x(); across = d.y(); break;
+        case Qt::Key_Left: along = -d.x(); across = d.y(); break;
+        case Qt::Key_Down: along = d.y(); across = d.x(); break;
+        case Qt::Key_Up: along = -d.y(); across = d.x(); break;
+        default: return nullptr;
+        }
+        if (along <= 0)
+            continue;
+        const qint64 score = along + 2 * std::abs(across);
+        if (!best || score < bestScore) {
+            best = image;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 void TVSS::BgMouseUp(QObject*, Qt::MouseButton button, int x, int y)

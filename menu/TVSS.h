@@ -45,6 +45,10 @@ public:
     // number that is not one is thrown after the buttons before it are built.
     bool LoadButtons(const QString& fileName);
     void FreeButtons();
+    // Gives the keyboard focus back to the button that opened a screen, once
+    // that screen has closed: a screen reader then says where the user is,
+    // while the menu looks as before (the button lights at the next key).
+    void returnFocusTo(QObject* button);
 
     // State, for the screens and tests.
     struct ButtonEntry {
@@ -65,6 +69,9 @@ private:
     void BtnMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
     void BtnMouseLeave(QObject* sender);
     void BtnFocusIn(QObject* sender);
+    void BtnArrowKey(QObject* sender, Qt::Key key);
+    // The button nearest to `from` on screen in the arrow's direction.
+    TImageEx* neighbour(const TImageEx* from, Qt::Key key) const;
     void BgMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void BtnMouseUp(QObject* sender, Qt::MouseButton button, int x, int y);
     void light(int i);
@@ -81,6 +88,7 @@ private:
     gfx::Bitmap m_hoverBitmap;
     int32_t m_currentButton = 0;
     std::vector<ButtonEntry> m_buttons;
+    QPointer<TImageEx> m_focusReturnedTo;
     bool m_hourglass = false;
     QMetaObject::Connection m_hourglassOnFirstFrame;
     bool m_hoverPending = false; // loaded after the transition's first frame

@@ -23,7 +23,7 @@ inline constexpr char DiscScheme[] = "disc";
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 4;
+    static constexpr int Version = 5;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -38,6 +38,12 @@ public:
     // Runs one of the program's own scripts in the page, in a world of its
     // own (the page's scripts never run); `done` (if any) receives its result.
     virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
+    // Finds the reader's text in the page, without regard to case: the match
+    // after the one found last (before it when `backward`), or the first one
+    // for a new text; it is marked and scrolled into view. `done` (if any)
+    // receives which match that is (from 1) and how many the page holds, 0
+    // and 0 for none. An empty text takes the marks away.
+    virtual void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done) = 0;
 };
 
 // What the program gives the module.

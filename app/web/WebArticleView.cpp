@@ -8,6 +8,7 @@
 #include "ArticleViewBackend.h"
 
 #include <QFile>
+#include <QWebEngineFindTextResult>
 #include <QHash>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -240,6 +241,18 @@ public:
             m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
         else
             m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    }
+    void findText(const QString& text, bool backward, std::function<void(int, int)> done) override
+    {
+        // The engine's own find: no script of any world runs for it, and it
+        // reads the page's text as drawn (Chinese and English alike).
+        QWebEnginePage::FindFlags flags;
+        if (backward)
+            flags |= QWebEnginePage::FindBackward;
+        m_view->page()->findText(text, flags, [done = std::move(done)](const QWebEngineFindTextResult& result) {
+            if (done)
+                done(result.activeMatch(), result.numberOfMatches());
+        });
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/AppDisc.h"
 #include "app/ArticleView.h"
+#include "app/FindBar.h"
 #include "app/TForm2.h"
 #include "platform/MessageBoxes.h"
 #include "support/DiscFixture.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <QFile>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 namespace {
@@ -114,6 +117,61 @@ class ArchiveScreenTest : public QObject {
         QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    // Clicks a link of the page by its text, where it is on screen.
+    static void clickLinkText(TForm2* s, const QString& text)
+    {
+        QPoint at(-1, -1);
+        s->WB->runJavaScript(QStringLiteral("(a => a ? (a.scrollIntoView({block: 'center'}), "
+                                            "(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                                            "(a.getBoundingClientRect())) : null)"
+                                            "([...document.links].find(a => a.textContent === '%1'))")
+                                 .arg(text),
+                             [&at](const QVariant& v) {
+                                 const QVariantList xy = v.toList();
+                                 if (xy.size() == 2)
+                                     at = QPoint(xy[0].toInt(), xy[1].toInt());
+                             });
+        QTRY_VERIFY(at.x() >= 0);
+        QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Types text as the reader does: Latin letters as keys, Chinese as an
+    // input method commits it.
+    static void typeText(QWidget* to, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(to, char(c.unicode()));
+                continue;
+            }
+            QInputMethodEvent commit;
+            commit.setCommitString(c);
+            QApplication::sendEvent(to, &commit);
+        }
+    }
+
+    // Opens the screen as the window in front, the one the keys go to.
+    TForm2* openActive()
+    {
+        TForm2* s = open();
+        s->activateWindow();
+        [s] { QVERIFY(QTest::qWaitForWindowActive(s)); }();
+        return s;
+    }
+
+    // Chooses a row as the reader does, with a click.
+    static void clickRow(TForm2* s, int row)
+    {
+        const QRect rect = s->ListBox1->visualItemRect(s->ListBox1->item(row));
+        QTest::mouseClick(s->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
+    // The page of a year's article, by its number.
+    static QString page2002(int n)
+    {
+        return page(QStringLiteral("DATA/2002/htm/2002rj%1.htm").arg(n, 3, 10, QLatin1Char('0')));
+    }
+
     // Runs the action and waits until the web view has loaded `url` for it.
     static bool loads(TForm2* s, const QString& url, const std::function<void()>& action)
     {
@@ -122,8 +180,7 @@ class ArchiveScreenTest : public QObject {
             done = done || (ok && s->WB->url().path() == url);
         });
         action();
-        for (int i = 0; i < 300 && !done; ++i)
-            QTest::qWait(50);
+        QTest::qWaitFor([&] { return done; }, 15000);
         QObject::disconnect(connection);
         return done;
     }
@@ -308,7 +365,7 @@ private slots:
         const std::string& line = lines.at(archive::search(lines, "linux").lineIndex.at(row));
         const QString expected = page("DATA/2002/htm/" + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
         QVERIFY(expected != s->WB->url().path());
-        QVERIFY(loads(s, expected, [s, row] { s->ListBox1->setCurrentRow(row); }));
+        QVERIFY(loads(s, expected, [s, row] { clickRow(s, row); }));
 
         s->Edit1->setText(QStringLiteral("##"));
         s->BULabel1Click(s->BULabel1);
@@ -444,6 +501,202 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->CB1->isVisible(), 5000);
         QTest::keyClick(s->ListBox1, Qt::Key_Escape);
         QVERIFY(!s->isVisible());
+    }
+
+    // Ctrl+F opens the find bar over the page, its box taking the keys; what
+    // is typed is found without regard to case and counted; Enter and the
+    // buttons go on, Shift+Enter back, both round the ends; Esc closes the
+    // bar, the next Esc the screen.
+    void findInPage_data()
+    {
+        QTest::addColumn<int>("article");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("matches");
+        // "第n篇文章" and "本刊以往的文章" in each of four paragraphs.
+        QTest::newRow("Chinese") << 1 << QStringLiteral("文章") << 8;
+        // The title and each paragraph name "Linux 初体验".
+        QTest::newRow("English, any case") << 16 << QStringLiteral("LiNuX") << 5;
+        QTest::newRow("nothing") << 1 << QStringLiteral("Linux") << 0;
+    }
+
+    void findInPage()
+    {
+        QFETCH(int, article);
+        QFETCH(QString, text);
+        QFETCH(int, matches);
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        if (article != 1)
+            QVERIFY(loads(s, page2002(article), [s, article] { clickRow(s, article - 1); }));
+        QVERIFY(!s->Find->isVisible());
+        QTest::keyClick(s->ListBox1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(s->Find->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->Find->Text));
+        // Over the page's bottom, clear of the picture's controls below it.
+        const QRect bar = s->Find->geometry();
+        QVERIFY(s->WB->geometry().contains(bar));
+        for (QWidget* control : std::initializer_list<QWidget*> { s->Edit1, s->BULabel1, s->FullText, s->CB1, s->Label1 })
+            QVERIFY(!bar.intersects(control->geometry()));
+
+        typeText(s->Find->Text, text);
+        if (matches == 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(s->Find->Count->text(), QStringLiteral("无匹配"), 5000);
+        } else {
+            auto shown = [&](int active) { return QStringLiteral("%1/%2").arg(active).arg(matches); };
+            QTRY_COMPARE_WITH_TIMEOUT(s->Find->Count->text(), shown(1), 5000);
+            QTest::keyClick(s->Find->Text, Qt::Key_Return);
+            QTRY_COMPARE(s->Find->Count->text(), shown(2));
+            QTest::keyClick(s->Find->Text, Qt::Key_Return);
+            QTRY_COMPARE(s->Find->Count->text(), shown(3));
+            QTest::keyClick(s->Find->Text, Qt::Key_Return, Qt::ShiftModifier);
+            QTRY_COMPARE(s->Find->Count->text(), shown(2));
+            s->Find->Previous->click();
+            QTRY_COMPARE(s->Find->Count->text(), shown(1));
+            s->Find->Previous->click();
+            QTRY_COMPARE(s->Find->Count->text(), shown(matches));
+            s->Find->Next->click();
+            QTRY_COMPARE(s->Find->Count->text(), shown(1));
+        }
+        QVERIFY(m_boxes->shown.empty());
+        // The Enter keys stayed in the bar: the page shown is the same.
+        QCOMPARE(s->WB->url().path(), page2002(article));
+
+        QTest::keyClick(s->Find->Text, Qt::Key_Escape);
+        QVERIFY(!s->Find->isVisible());
+        QVERIFY(s->isVisible());
+        QVERIFY(QApplication::focusWidget() && s->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!s->isVisible());
+    }
+
+    // Esc leaves the screen wherever the keys are, the page included (its
+    // view takes every other key the page gets); an open find bar is closed
+    // first, the screen by the next Esc.
+    void escapeLeavesFromAnywhere_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("findBarOpen");
+        for (const char* focus : { "list", "page", "search box", "full-text box", "close button", "year link" })
+            QTest::newRow(focus) << QString::fromLatin1(focus) << false;
+        QTest::newRow("page, find bar open") << QStringLiteral("page") << true;
+        QTest::newRow("list, find bar open") << QStringLiteral("list") << true;
+    }
+
+    void escapeLeavesFromAnywhere()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, findBarOpen);
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        const QHash<QString, QWidget*> controls {
+            { "list", s->ListBox1 }, { "page", s->WB->pageWidget() }, { "search box", s->Edit1 },
+            { "full-text box", s->FullText }, { "close button", s->CB1 }, { "year link", s->BULabel3 },
+        };
+        QWidget* control = controls.value(focus);
+        control->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        // Keys as the window system delivers them: to the widget with the
+        // focus.
+        if (findBarOpen) {
+            QTest::keyClick(s->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(s->Find->isVisible());
+            control->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+        }
+        QTest::keyClick(s->windowHandle(), Qt::Key_Escape);
+        if (findBarOpen) {
+            QVERIFY(!s->Find->isVisible());
+            QVERIFY(s->isVisible());
+            QTest::keyClick(s->windowHandle(), Qt::Key_Escape);
+        }
+        QVERIFY(!s->isVisible());
+    }
+
+    // The screen opens on the year's first page, loaded once; its row is the
+    // chosen one, and the title names the article.
+    void theFirstRowIsChosenAndTheTitleNamesTheArticle()
+    {
+        m_screen = std::make_unique<TForm2>();
+        TForm2* s = m_screen.get();
+        QCOMPARE(s->windowTitle(), QStringLiteral("电子期刊 — discfront"));
+        QSignalSpy loaded(s->WB, &ArticleView::loadFinished);
+        QSignalSpy settled(s, &TScreen::settled);
+        s->show();
+        QVERIFY(settled.wait(15000));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(s->WB->url().path(), page2002(1));
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        QCOMPARE(s->windowTitle(), QStringLiteral("2002 · 硬件评测：笔记本电脑选购 — discfront"));
+        // Another year: its first row, its first page, its title.
+        QVERIFY(loads(s, page("DATA/1999/htm/99rj001.htm"), [s] { s->BULabel4Click(s->BULabel4); }));
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        QVERIFY2(s->windowTitle().startsWith(QStringLiteral("1999 · ") + s->ListBox1->item(0)->text()),
+                 qPrintable(s->windowTitle()));
+    }
+
+    // After a search the first row is the chosen one, without opening it;
+    // Enter opens it, in the search box (the same query again) or in the list.
+    void enterAfterASearchOpensTheFirstRow_data()
+    {
+        QTest::addColumn<bool>("inTheList");
+        QTest::newRow("in the search box") << false;
+        QTest::newRow("in the list") << true;
+    }
+
+    void enterAfterASearchOpensTheFirstRow()
+    {
+        QFETCH(bool, inTheList);
+        TForm2* s = open();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QSignalSpy loaded(s->WB, &ArticleView::loadFinished);
+        s->Edit1->setFocus(Qt::OtherFocusReason);
+        s->Edit1->setText(QStringLiteral("linux"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QVERIFY(m_boxes->shown.empty());
+        QVERIFY(s->ListBox1->count() >= 1);
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        QCOMPARE(s->WB->url().path(), page2002(1));
+        QCOMPARE(loaded.count(), 0);
+        const std::vector<std::string> lines = indexLines(Disc, "DATA\\2002\\2002.znt");
+        const std::string& line = lines.at(archive::search(lines, "linux").lineIndex.at(0));
+        const QString expected = page("DATA/2002/htm/" + QString::fromStdString(std::string(archive::ArchiveIndex::pageNameOf(line))) + ".htm");
+        QVERIFY(loads(s, expected, [s, inTheList] { QTest::keyClick(inTheList ? static_cast<QWidget*>(s->ListBox1) : s->Edit1, Qt::Key_Return); }));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(s->windowTitle(), QStringLiteral("2002 · %1 — discfront")
+                                       .arg(platform::fromGbk(QByteArray::fromStdString(std::string(archive::ArchiveIndex::titleOf(line))))));
+        // Enter again on the page shown loads nothing more.
+        QTest::keyClick(s->ListBox1, Qt::Key_Return);
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    // A link followed in the page chooses its article's row when the list
+    // holds it, and none when it does not; the title follows.
+    void aLinkFollowedChoosesItsRow()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QVERIFY(loads(s, page2002(2), [s] { clickLinkText(s, QStringLiteral("下一篇")); }));
+        QCOMPARE(s->ListBox1->currentRow(), 1);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        QCOMPARE(s->windowTitle(), QStringLiteral("2002 · %1 — discfront").arg(s->ListBox1->item(1)->text()));
+        // Back, by the key: the first row again.
+        QVERIFY(loads(s, page2002(1), [s] { QTest::keyClick(s->ListBox1, Qt::Key_Left, Qt::AltModifier); }));
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        // A list that does not hold the next article: no row is chosen, and
+        // the title still names it.
+        s->Edit1->setText(QStringLiteral("linux"));
+        s->BULabel1Click(s->BULabel1);
+        QVERIFY(loads(s, page2002(16), [s] { QTest::keyClick(s->ListBox1, Qt::Key_Return); }));
+        QVERIFY(loads(s, page2002(17), [s] { clickLinkText(s, QStringLiteral("下一篇")); }));
+        QVERIFY(s->ListBox1->selectedItems().isEmpty());
+        QVERIFY2(s->windowTitle().startsWith(QStringLiteral("2002 · ")), qPrintable(s->windowTitle()));
+        // A click on the row chosen before brings its page back.
+        QVERIFY(loads(s, page2002(16), [s] { clickRow(s, 0); }));
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
     }
 
     void aMissingIndexStillLeavesAWayOut()

@@ -1,0 +1,543 @@
+// The screens as a screen reader and a keyboard user meet them: every
+// control a push button (or what it is) with a name and an action, the arrow
+// keys on a picture menu going where they point, and a focus ring that shows.
+
+#include "app/AppDisc.h"
+#include "app/ArticleView.h"
+#include "app/AssistiveTechnology.h"
+#include "app/TForm1.h"
+#include "app/TForm2.h"
+#include "app/TForm3.h"
+#include "app/TForm4.h"
+#include "app/TForm5.h"
+#include "app/TScreen.h"
+#include "controls/ControlAccessibility.h"
+#include "disc/Layout.h"
+#include "platform/MessageBoxes.h"
+#include "support/DiscFixture.h"
+#include "support/RecordingOpener.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// Runs `check` once the next screen has been shown, from inside the loop
+// that runs it, then closes whatever modal screen is still up, so that a
+// wrong screen fails the test instead of waiting for ever.
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void()> check)
+        : m_check(std::move(check))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TScreen*>(watched)) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this, screen = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                    m_check();
+                    if (screen)
+                        screen->close();
+                    if (QWidget* modal = QApplication::activeModalWidget())
+                        modal->close();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+[[nodiscard]] std::unique_ptr<WhenShown> whenShown(std::function<void()> check)
+{
+    return std::make_unique<WhenShown>(std::move(check));
+}
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString nameOf(QObject* object)
+{
+    QAccessibleInterface* iface = accessible(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+QAccessible::Role roleOf(QObject* object)
+{
+    QAccessibleInterface* iface = accessible(object);
+    return iface ? iface->role() : QAccessible::NoRole;
+}
+
+bool pressable(QObject* object)
+{
+    QAccessibleInterface* iface = accessible(object);
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+void press(QObject* object)
+{
+    accessible(object)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// A push button with this name and a Press action; the checks' failures
+// name the control.
+#define VERIFY_BUTTON(object, name)                                                                \
+    do {                                                                                           \
+        QCOMPARE(roleOf(object), QAccessible::Button);                                             \
+        QCOMPARE(nameOf(object), QString(name));                                                   \
+        QVERIFY2(pressable(object), qPrintable(nameOf(object)));                                   \
+    } while (false)
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The six buttons of the demo disc's main menu, two a row:
+//   0 EBOOK  1 GAME
+//   2 OEM    3 BOOK
+//   4 MAVRO  5 EXIT
+const char* const MainMenuHints[] = { "阅读1998—2002年全部文章", "六款精选小游戏",
+    "合作伙伴的软件与网站", "光盘使用说明", "访问本刊网站", "退出光盘" };
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    ScriptedMessageBoxes* m_boxes = nullptr;
+    std::unique_ptr<RecordingOpener> m_opener;
+    std::unique_ptr<TForm1> m_arrowMenu;
+
+    // The main menu, on screen with its opening done.
+    std::unique_ptr<TForm1> openMainMenu()
+    {
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            QSignalSpy opened(form->VSS1->BgShow(), &TCustomTransitionView::completed);
+            if (form->VSS1->BgShow()->Busy())
+                QVERIFY(opened.wait(20000));
+            QCOMPARE(form->VSS1->ButtonCount(), 6);
+        }();
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCursor::setPos(0, 0); // no pointer over any button
+        setApplicationFolder(QStringLiteral(DEMO_DISC_DIR));
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
+        m_opener = std::make_unique<RecordingOpener>(m_home.path());
+        // A reader is installed: the partner screen asks nothing.
+        writeFile(m_home.filePath("data/applications/reader.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Reader\nExec=reader "
+            "%f\nMimeType=application/pdf;\n");
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", m_home.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath("etc").toUtf8());
+    }
+
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "arrowKeysGoToTheNearestButtonThatWay") != 0)
+            m_arrowMenu.reset();
+        auto boxes = std::make_unique<ScriptedMessageBoxes>();
+        m_boxes = boxes.get();
+        platform::MessageBoxes::install(std::move(boxes));
+        m_opener->clear();
+    }
+
+    void cleanupTestCase() { m_arrowMenu.reset(); }
+
+    void mainMenuButtonsAreNamedByTheirHints()
+    {
+        const auto form = openMainMenu();
+        for (int i = 0; i < 6; ++i) {
+            TImageEx* button = form->VSS1->button(i);
+            VERIFY_BUTTON(button, QString::fromUtf8(MainMenuHints[i]));
+            QVERIFY(accessible(button)->state().focusable);
+            QVERIFY(accessible(button)
+                        ->text(QAccessible::Description)
+                        .isEmpty()); // not the rich-text tooltip
+        }
+    }
+
+    // The disc's text is read out as plain, short text.
+    void namesFromTheDiscAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("退出光盘") << QStringLiteral("退出光盘");
+        QTest::newRow("line breaks and controls")
+            << QStringLiteral("阅读\r\n全部\t文章\x01") << QStringLiteral("阅读 全部 文章");
+        QTest::newRow("direction override")
+            << QStringLiteral("abc\u202Edef") << QStringLiteral("abcdef");
+        QTest::newRow("markup stays text")
+            << QStringLiteral("<b>粗</b>") << QStringLiteral("<b>粗</b>");
+        QTest::newRow("long") << QString(500, QChar(0x6587))
+                              << QString(controls::MaxAccessibleTextLength, QChar(0x6587))
+                + QChar(0x2026);
+        QTest::newRow("long, cut between a surrogate pair")
+            << QString(controls::MaxAccessibleTextLength - 1, QLatin1Char('a'))
+                + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail")
+            << QString(controls::MaxAccessibleTextLength - 1, QLatin1Char('a')) + QChar(0x2026);
+    }
+
+    void namesFromTheDiscAreBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QCOMPARE(controls::accessibleText(text), name);
+    }
+
+    // A screen reader's Press does what a click does, with no pointer and
+    // no key; back on the main menu, the button that opened the browser has
+    // the keyboard, unlit until a key moves on.
+    void pressingAMenuButtonOpensTheBrowserWhoseControlsAreNamed()
+    {
+        const auto form = openMainMenu();
+        TImageEx* ebook = form->VSS1->button(0);
+        bool shown = false, settled = false;
+        QString failures;
+        auto expect = [&failures](bool ok, const QString& what) {
+            if (!ok)
+                failures += what + QLatin1Char(';');
+        };
+        const auto browser = whenShown([&] {
+            shown = Form2 && Form2->isVisible();
+            if (!shown)
+                return;
+            QSignalSpy opened(Form2, &TScreen::settled);
+            settled = opened.wait(30000);
+            expect(roleOf(Form2->CB1) == QAccessible::Button
+                    && nameOf(Form2->CB1) == QStringLiteral("返回") && pressable(Form2->CB1),
+                "close");
+            expect(roleOf(Form2->BULabel1) == QAccessible::Button
+                    && nameOf(Form2->BULabel1) == QStringLiteral("GO")
+                    && pressable(Form2->BULabel1),
+                "GO");
+            expect(nameOf(Form2->Edit1) == QStringLiteral("查找"), "search box");
+            expect(roleOf(Form2->FullText) == QAccessible::CheckBox
+                    && nameOf(Form2->FullText) == QStringLiteral("全文"),
+                "full text");
+            const std::pair<TBULabel*, QString> years[] = { { Form2->BULabel3, "1998" },
+                { Form2->BULabel4, "1999" }, { Form2->BULabel5, "2000" },
+                { Form2->BULabel6, "2001" }, { Form2->BULabel7, "2002" } };
+            for (const auto& [link, year] : years) {
+                const QAccessible::State state = accessible(link)->state();
+                expect(
+                    roleOf(link) == QAccessible::Button && nameOf(link) == year && pressable(link),
+                    year);
+                expect(state.checkable && state.checked == (year == QLatin1String("2002")),
+                    year + " checked");
+            }
+            // Another year through the screen reader: it is the one checked.
+            press(Form2->BULabel3);
+            QSignalSpy loaded(Form2->WB, &ArticleView::loadFinished);
+            expect(loaded.wait(20000), "1998 loaded");
+            expect(accessible(Form2->BULabel3)->state().checked
+                    && !accessible(Form2->BULabel7)->state().checked,
+                "1998 checked");
+            expect(Form2->WB->url().path().contains(QStringLiteral("1998"), Qt::CaseInsensitive),
+                "1998 page");
+        });
+        QVERIFY(pressable(ebook));
+        press(ebook); // the browser opens (modally) from the event loop, once the answer is back
+        QVERIFY(!Form2);
+        QTRY_VERIFY_WITH_TIMEOUT(shown, 30000);
+        QVERIFY(!Form2); // closed again
+        QVERIFY(settled);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures));
+
+        // The keyboard is back on EBOOK, with nothing lit.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ebook));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!form->VSS1->isLit(i));
+        QVERIFY(accessible(ebook)->state().focused);
+        // The next key moves on from there, and lights what it reaches.
+        QTest::keyClick(ebook, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->VSS1->button(2)));
+        QVERIFY(form->VSS1->isLit(2));
+    }
+
+    void arrowKeysGoToTheNearestButtonThatWay_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        QTest::newRow("down from EBOOK: OEM below, not GAME next in the file")
+            << 0 << int(Qt::Key_Down) << 2;
+        QTest::newRow("right from EBOOK") << 0 << int(Qt::Key_Right) << 1;
+        QTest::newRow("down from GAME") << 1 << int(Qt::Key_Down) << 3;
+        QTest::newRow("left from BOOK") << 3 << int(Qt::Key_Left) << 2;
+        QTest::newRow("up from BOOK") << 3 << int(Qt::Key_Up) << 1;
+        QTest::newRow("up from MAVRO") << 4 << int(Qt::Key_Up) << 2;
+        QTest::newRow("left from EXIT") << 5 << int(Qt::Key_Left) << 4;
+        QTest::newRow("up from EBOOK: nothing there, it stays") << 0 << int(Qt::Key_Up) << 0;
+        QTest::newRow("right from GAME: it stays") << 1 << int(Qt::Key_Right) << 1;
+        QTest::newRow("down from EXIT: it stays") << 5 << int(Qt::Key_Down) << 5;
+    }
+
+    void arrowKeysGoToTheNearestButtonThatWay()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        if (!m_arrowMenu)
+            m_arrowMenu = openMainMenu(); // one menu for every row
+        TVSS* menu = m_arrowMenu->VSS1;
+        menu->button(from)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(menu->button(from)));
+        QTest::keyClick(menu->button(from), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(menu->button(to)));
+        QVERIFY(menu->isLit(to));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(menu->isLit(i), i == to);
+    }
+
+    // The ring round a button reached from the keyboard stands out from the
+    // picture round it; the picture itself is not drawn over otherwise.
+    void theFocusRingStandsOutFromThePicture()
+    {
+        const auto form = openMainMenu();
+        TImageEx* button = form->VSS1->button(3);
+        const QRect r = button->geometry();
+        form->setFocus(Qt::OtherFocusReason);
+        const QImage before = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(form->VSS1->isLit(3));
+        const QImage after = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Around the ring: its dark outer line against the picture outside,
+        // its light inner line against the lit button inside; the ring shows
+        // where either does.
+        // And the change: each point of the ring against the same point
+        // before it had the focus.
+        double worst = 1e9, worstOuter = 1e9, worstInner = 1e9, worstChange = 1e9;
+        auto along = [&](QPoint outer, QPoint inner, QPoint outside, QPoint inside) {
+            const double o = contrast(after.pixel(outer), before.pixel(outside));
+            const double i = contrast(after.pixel(inner), after.pixel(inside));
+            worstOuter = std::min(worstOuter, o);
+            worstInner = std::min(worstInner, i);
+            worst = std::min(worst, std::max(o, i));
+            worstChange = std::min(worstChange,
+                std::max(contrast(after.pixel(outer), before.pixel(outer)),
+                    contrast(after.pixel(inner), before.pixel(inner))));
+        };
+        for (int x = r.left() + 2; x <= r.right() - 2; ++x) {
+            along({ x, r.top() }, { x, r.top() + 1 }, { x, r.top() - 1 }, { x, r.top() + 2 });
+            along({ x, r.bottom() }, { x, r.bottom() - 1 }, { x, r.bottom() + 1 },
+                { x, r.bottom() - 2 });
+        }
+        for (int y = r.top() + 2; y <= r.bottom() - 2; ++y) {
+            along({ r.left(), y }, { r.left() + 1, y }, { r.left() - 1, y }, { r.left() + 2, y });
+            along(
+                { r.right(), y }, { r.right() - 1, y }, { r.right() + 1, y }, { r.right() - 2, y });
+        }
+        qInfo("focus ring contrast: worst %.2f:1 against the pixels around it (outer line against "
+              "the picture "
+              "outside, worst %.2f:1; inner line against the lit button, worst %.2f:1); worst "
+              "change %.2f:1",
+            worst, worstOuter, worstInner, worstChange);
+        QVERIFY2(worst >= 3.0, qPrintable(QString::number(worst)));
+        QVERIFY2(worstChange >= 3.0, qPrintable(QString::number(worstChange)));
+        // Inside the ring the button is the hover picture, as under the pointer.
+        form->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!form->VSS1->isLit(3));
+        QTest::mouseMove(form->windowHandle(), r.center());
+        QTRY_VERIFY(form->VSS1->isLit(3));
+        const QImage hovered = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(hovered.copy(r.adjusted(2, 2, -2, -2)), after.copy(r.adjusted(2, 2, -2, -2)));
+        QCursor::setPos(0, 0);
+    }
+
+    void enterAndSpaceOnTheExitScreenEndTheProgram_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("repeated");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Return") << int(Qt::Key_Return) << false << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Space") << int(Qt::Key_Space) << false << true;
+        QTest::newRow("Return held down since the menu") << int(Qt::Key_Return) << true << false;
+        QTest::newRow("a letter") << int(Qt::Key_A) << false << false;
+    }
+
+    void enterAndSpaceOnTheExitScreenEndTheProgram()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, repeated);
+        QFETCH(bool, ends);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool named = false, focused = false;
+        const auto exitScreen = whenShown([&] {
+            if (!Form3)
+                return;
+            named = roleOf(Form3->endButton) == QAccessible::Button
+                && nameOf(Form3->endButton) == QStringLiteral("退出")
+                && pressable(Form3->endButton);
+            focused = Form3->focusWidget() == Form3->endButton;
+            QWidget* target = Form3->focusWidget() ? Form3->focusWidget() : Form3;
+            const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeated);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text, repeated);
+            QApplication::sendEvent(target, &release);
+        });
+        form.VSS1BtnClick(nullptr, "EXIT", 'E');
+        QVERIFY(named);
+        QVERIFY(focused);
+        QVERIFY(!Form3);
+        QCOMPARE(!form.isVisible(), ends);
+    }
+
+    void pressOnTheExitScreensButtonEndsTheProgram()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto exitScreen = whenShown([&] {
+            if (!Form3)
+                return;
+            press(Form3->endButton);
+            QTRY_VERIFY(!Form3 || !Form3->isVisible());
+        });
+        form.VSS1BtnClick(nullptr, "EXIT", 'E');
+        QVERIFY(!form.isVisible());
+    }
+
+    void gamesScreenControlsAreNamed()
+    {
+        TForm4 screen;
+        QSignalSpy settled(&screen, &TScreen::settled);
+        screen.show();
+        QVERIFY(settled.wait(20000));
+        VERIFY_BUTTON(screen.BULabel19, QStringLiteral("安装/运行"));
+        VERIFY_BUTTON(screen.BULabel20, QStringLiteral("返回"));
+        VERIFY_BUTTON(screen.BULabel14, QStringLiteral("松鼠高尔夫"));
+        QAccessibleInterface* memo = accessible(screen.Memo1);
+        QCOMPARE(memo->text(QAccessible::Name), QStringLiteral("游戏介绍"));
+        QVERIFY(memo->state().readOnly);
+        QVERIFY(
+            memo->role() == QAccessible::EditableText || memo->role() == QAccessible::StaticText);
+        QVERIFY(memo->textInterface());
+        QVERIFY(!memo->textInterface()->text(0, memo->textInterface()->characterCount()).isEmpty());
+        // Choosing a game by Press, then going back by Press.
+        const QString before = screen.Memo1->toPlainText();
+        press(screen.BULabel14);
+        QTRY_COMPARE(screen.currentGame(), QString::fromLatin1(disc::layout::Games[4]));
+        QVERIFY(screen.Memo1->toPlainText() != before);
+        press(screen.BULabel20);
+        QTRY_VERIFY(!screen.isVisible());
+    }
+
+    void partnerScreensHomeIsItsWayBack()
+    {
+        TForm5 screen;
+        QSignalSpy settled(&screen, &TScreen::settled);
+        screen.show();
+        QVERIFY(settled.wait(20000));
+        int homes = 0;
+        for (int i = 0; i < screen.VSS1->ButtonCount(); ++i) {
+            TImageEx* button = screen.VSS1->button(i);
+            QCOMPARE(roleOf(button), QAccessible::Button);
+            QVERIFY(pressable(button));
+            if (nameOf(button) == QStringLiteral("返回")) {
+                ++homes;
+                QCOMPARE(accessible(button)->text(QAccessible::Description),
+                    QStringLiteral("回到主菜单"));
+                press(button);
+            }
+        }
+        QCOMPARE(homes, 1);
+        QTRY_VERIFY(!screen.isVisible());
+    }
+
+    // The web view made ahead of time waits out of sight of screen readers.
+    void theWaitingWebViewIsOutOfTheTree()
+    {
+        const auto form = openMainMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<ArticleView*>(), 20000);
+        ArticleView* waiting = form->findChild<ArticleView*>();
+        // Walks everything the application shows a screen reader.
+        std::function<bool(QAccessibleInterface*, int)> reaches
+            = [&](QAccessibleInterface* iface, int depth) {
+                  if (!iface || depth > 12)
+                      return false;
+                  if (QObject* o = iface->object()) {
+                      for (QObject* p = waiting; p; p = p->parent())
+                          if (p == o && p != form.get())
+                              return true;
+                  }
+                  for (int i = 0; i < iface->childCount(); ++i)
+                      if (reaches(iface->child(i), depth + 1))
+                          return true;
+                  return false;
+              };
+        QVERIFY(!reaches(accessible(qApp), 0));
+    }
+
+    // Someone listening has the web engine build the pages' accessibility;
+    // with no one listening, the engine's flags stay as they were.
+    void theWebEngineIsToldOnlyWhenSomeoneListens()
+    {
+        if (assistive::listening())
+            QSKIP("an assistive technology listens on this desktop");
+        const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        assistive::prepareWebEngine();
+        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--no-sandbox"));
+        // Qt's own switch for accessibility stands for someone listening.
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        QVERIFY(assistive::listening());
+        assistive::prepareWebEngine();
+        assistive::prepareWebEngine();
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+            QByteArray("--no-sandbox --force-renderer-accessibility"));
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"

@@ -1,0 +1,125 @@
+"""Walks the running program's accessibility tree over AT-SPI, as a screen
+reader would, and drives it by the buttons' Press actions alone: the main
+menu's buttons are named by the disc's hints, the archive browser's page is
+text (the web engine built its accessibility), and the exit screen's button
+ends the program."""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+
+PROGRAM = None  # the program's process, which must not end meanwhile
+
+
+def wait_for(what, find, timeout=60.0):
+    """Polls the tree until find() returns something (the tree changes as
+    the program's screens come and go: there is no event worth trusting for
+    a whole screen being built)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if PROGRAM is not None and PROGRAM.poll() is not None:
+            raise AssertionError("the program ended (status %d) while waiting for %s" % (PROGRAM.returncode, what))
+        try:
+            found = find()
+        except Exception:  # a node went away while it was read
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def nodes(root, depth=0):
+    if root is None or depth > 40:
+        return
+    yield root
+    for i in range(root.childCount):
+        try:
+            child = root.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from nodes(child, depth + 1)
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "discfront":
+            return app
+    return None
+
+
+def buttons(app):
+    roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
+    return [n for n in nodes(app) if n.getRole() in roles and n.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def button(app, name):
+    return next((b for b in buttons(app) if b.name == name), None)
+
+
+def press(node):
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    assert "Press" in names, (node.name, names)
+    actions.doAction(names.index("Press"))
+
+
+def main():
+    program, disc = sys.argv[1], sys.argv[2]
+    # The accessibility bus, started and told that a screen reader is on, as
+    # Orca does; the program then gives its web engine the flag by itself.
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                    "string:ScreenReaderEnabled", "variant:boolean:true"], check=True, stdout=subprocess.DEVNULL)
+    env = dict(os.environ)
+    env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)
+    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    global PROGRAM
+    proc = PROGRAM = subprocess.Popen([program, "--disc", disc], env=env)
+    try:
+        app = wait_for("the program on the bus", application)
+        hints = ["阅读1998—2002年全部文章", "六款精选小游戏", "合作伙伴的软件与网站", "光盘使用说明", "访问本刊网站", "退出光盘"]
+        menu = wait_for("the main menu's buttons", lambda: [button(app, h) for h in hints]
+                        if all(button(app, h) for h in hints) else None)
+        print("main menu:", [b.name for b in menu])
+
+        press(menu[0])
+        year = wait_for("the archive browser's years", lambda: button(app, "2002"))
+        wait_for("2002 checked", lambda: year.getState().contains(pyatspi.STATE_CHECKED) or None)
+        for name in ("返回", "GO", "1998"):
+            assert button(app, name), name
+
+        def page_text():
+            # Without the engine's accessibility the page is an empty
+            # document; with it, its headings and paragraphs are there.
+            for n in nodes(app):
+                if n.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
+                    inside = list(nodes(n))
+                    if any(m.getRole() == pyatspi.ROLE_HEADING for m in inside):
+                        return " / ".join(m.name for m in inside if m.name)
+            return None
+
+        text = wait_for("the article page as text", page_text)
+        print("page text:", text[:60].replace("\n", " "))
+
+        press(button(app, "返回"))
+        wait_for("the main menu again", lambda: button(app, hints[5]) if not button(app, "2002") else None)
+        press(button(app, hints[5]))
+        press(wait_for("the exit screen's button", lambda: button(app, "退出")))
+        PROGRAM = None
+        assert proc.wait(timeout=30) == 0
+        print("ended by the exit screen's button")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+if __name__ == "__main__":
+    main()
