@@ -101,13 +101,15 @@ class ArchiveScreenTest : public QObject {
         return m_screen.get();
     }
 
-    // Clicks the page's link with this id where it is on screen.
-    static void clickLink(TForm2* s, const char* id)
+    // Clicks, where it is on screen, the element a script of ours finds on
+    // the page (scrolled into view first).
+    static void clickFound(TForm2* s, const QString& element)
     {
         QPoint at(-1, -1);
-        s->WB->runJavaScript(QStringLiteral("(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                                            "(document.getElementById('%1').getBoundingClientRect())")
-                                 .arg(QLatin1String(id)),
+        s->WB->runJavaScript(QStringLiteral("(a => a ? (a.scrollIntoView({block: 'center'}), "
+                                            "(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                                            "(a.getBoundingClientRect())) : null)(%1)")
+                                 .arg(element),
                              [&at](const QVariant& v) {
                                  const QVariantList xy = v.toList();
                                  if (xy.size() == 2)
@@ -116,23 +118,14 @@ class ArchiveScreenTest : public QObject {
         QTRY_VERIFY(at.x() >= 0);
         QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
     }
-
-    // Clicks a link of the page by its text, where it is on screen.
+    // A link of the page by its id, or by its text.
+    static void clickLink(TForm2* s, const char* id)
+    {
+        clickFound(s, QStringLiteral("document.getElementById('%1')").arg(QLatin1String(id)));
+    }
     static void clickLinkText(TForm2* s, const QString& text)
     {
-        QPoint at(-1, -1);
-        s->WB->runJavaScript(QStringLiteral("(a => a ? (a.scrollIntoView({block: 'center'}), "
-                                            "(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                                            "(a.getBoundingClientRect())) : null)"
-                                            "([...document.links].find(a => a.textContent === '%1'))")
-                                 .arg(text),
-                             [&at](const QVariant& v) {
-                                 const QVariantList xy = v.toList();
-                                 if (xy.size() == 2)
-                                     at = QPoint(xy[0].toInt(), xy[1].toInt());
-                             });
-        QTRY_VERIFY(at.x() >= 0);
-        QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
+        clickFound(s, QStringLiteral("[...document.links].find(a => a.textContent === '%1')").arg(text));
     }
 
     // Types text as the reader does: Latin letters as keys, Chinese as an

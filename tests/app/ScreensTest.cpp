@@ -9,6 +9,7 @@
 #include "app/TScreen.h"
 #include "platform/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/WhenShown.h"
 #include "support/RecordingOpener.h"
 #include "support/DiscFixture.h"
 
@@ -31,43 +32,6 @@ void clickWindow(QWidget* w, QPoint p)
     QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), p));
 }
 
-// Runs `check` once the next screen has been shown, from inside the loop
-// that runs it, then closes whatever modal screen is still up, so that a
-// wrong screen fails the test instead of waiting for ever. It watches for as
-// long as the object it gives lives.
-class WhenShown : public QObject {
-public:
-    explicit WhenShown(std::function<void()> check)
-        : m_check(std::move(check))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<TScreen*>(watched)) {
-            qApp->removeEventFilter(this);
-            // The screen's own show (its FormShow) runs after this filter.
-            QMetaObject::invokeMethod(this, [this, screen = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
-                m_check();
-                if (screen)
-                    screen->close();
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-            }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_check;
-};
-
-[[nodiscard]] std::unique_ptr<WhenShown> whenShown(std::function<void()> check)
-{
-    return std::make_unique<WhenShown>(std::move(check));
-}
 
 } // namespace
 
