@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,18 +45,6 @@ std::string unpackFolder(const std::string& identity)
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return cacheFolder() + "/images/" + hex;
-}
-
-// Makes `path` and the folders above it that are missing.
-bool makeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
 }
 
 bool endsWithIgnoringCase(const std::string& name, const char* suffix)
@@ -191,8 +180,10 @@ Result<std::string> unpackImage(const std::string& path, const Progress& progres
     }
 
     const size_t slash = folder.rfind('/');
-    if (!makeFolders(folder.substr(0, slash)))
-        return failure(path, "cannot make " + folder.substr(0, slash) + ": " + std::strerror(errno), ErrorKind::Unreadable);
+    std::error_code made;
+    std::filesystem::create_directories(folder.substr(0, slash), made);
+    if (made)
+        return failure(path, "cannot make " + folder.substr(0, slash) + ": " + made.message(), ErrorKind::Unreadable);
     std::string fresh = folder + ".new-XXXXXX";
     if (!::mkdtemp(fresh.data()))
         return failure(path, "cannot make a folder in " + folder.substr(0, slash) + ": " + std::strerror(errno),
