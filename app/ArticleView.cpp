@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
 #include <QFile>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QOpenGLContext>
+#include <QPrinter>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -160,6 +163,19 @@ public:
         if (done)
             done(int(marked + 1), int(found.size()));
     }
+    void print(QPrinter* printer, std::function<void(bool)> done) override
+    {
+        m_view->document()->print(printer);
+        if (done)
+            done(printer->printerState() != QPrinter::Error);
+    }
+    void printToPdf(const QString& file, std::function<void(bool)> done) override
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        print(&printer, std::move(done));
+    }
 
 private:
     class Browser : public QTextBrowser {
@@ -168,6 +184,16 @@ private:
             : QTextBrowser(parent)
             , m_host(host)
         {
+        }
+        void contextMenuEvent(QContextMenuEvent* event) override
+        {
+            QMenu* menu = createStandardContextMenu(event->pos());
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (m_host.pageActions) {
+                menu->addSeparator();
+                menu->addActions(m_host.pageActions());
+            }
+            menu->popup(event->globalPos());
         }
         QVariant loadResource(int, const QUrl& name) override
         {
@@ -203,6 +229,7 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
     host.loadFinished = [this](bool ok) { emit loadFinished(ok); };
     host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
     host.openOnDisc = [disc](const QByteArray& path, int& error) { return openOnDisc(disc, path, error); };
+    host.pageActions = [this] { return m_pageActions; };
     if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
         // A module left from another version of the program refuses.
@@ -244,6 +271,16 @@ void ArticleView::runJavaScript(const QString& script, std::function<void(const 
 void ArticleView::findText(const QString& text, bool backward, std::function<void(int, int)> done)
 {
     m_backend->findText(text, backward, std::move(done));
+}
+
+void ArticleView::print(QPrinter* printer, std::function<void(bool)> done)
+{
+    m_backend->print(printer, std::move(done));
+}
+
+void ArticleView::printToPdf(const QString& file, std::function<void(bool)> done)
+{
+    m_backend->printToPdf(file, std::move(done));
 }
 
 QUrl ArticleView::discUrl(const QString& relative) const

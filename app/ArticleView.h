@@ -10,6 +10,8 @@
 #include <memory>
 
 class ArticleViewBackend;
+class QAction;
+class QPrinter;
 
 // The archive browser's page view. The web engine behind it is a module
 // loaded on first use: starting the program then neither loads a hundred
@@ -48,6 +50,12 @@ public:
     // at once or when the web engine has counted them; an empty text clears
     // the marks.
     void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done = {});
+    // Prints the page on `printer` (kept by the caller until `done`), or
+    // writes it as a PDF file; `done` says whether that worked.
+    void print(QPrinter* printer, std::function<void(bool ok)> done);
+    void printToPdf(const QString& file, std::function<void(bool ok)> done);
+    // The program's commands on the page, at the end of its context menu.
+    void setPageActions(const QList<QAction*>& actions) { m_pageActions = actions; }
     // The widget the page is painted in.
     QWidget* pageWidget() const;
     // Whether the web engine shows the pages (not the plain stand-in).
@@ -61,6 +69,7 @@ protected:
 
 private:
     QString m_discHost;
+    QList<QAction*> m_pageActions;
     std::unique_ptr<ArticleViewBackend> m_backend;
     bool m_webEngine = false;
 };

@@ -16,7 +16,9 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PlainText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCheckBox>
@@ -29,10 +31,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QToolTip>
 
 TForm2* Form2 = nullptr;
@@ -215,6 +224,32 @@ TForm2::TForm2(QWidget* parent)
             leaveFullText();
     });
 
+    // On the light bar by the full-text box, in its size and colour: the
+    // picture around them stays as it is.
+    Recent = link(this, QStringLiteral("最近阅读"), { 410, 577, 50, 14 }, songFont(12), Qt::black, Qt::red);
+    Recent->setToolTip(QStringLiteral("最近读过的文章"));
+    Recent->OnClick = [this](QObject*) { showSaved(false); };
+    Bookmarks = link(this, QStringLiteral("收藏"), { 472, 577, 26, 14 }, songFont(12), Qt::black, Qt::red);
+    Bookmarks->setToolTip(QStringLiteral("收藏的文章（Ctrl+D 收藏正在阅读的文章）"));
+    Bookmarks->OnClick = [this](QObject*) { showSaved(true); };
+    for (TBULabel* l : { Recent, Bookmarks })
+        l->setAccessibleDescription(l->toolTip());
+
+    // The page's own commands: in its context menu, and their keys wherever
+    // the focus is in the screen.
+    auto command = [this](const QString& text, QKeySequence keys, auto action) {
+        auto* a = new QAction(text, this);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, action);
+        addAction(a);
+        return a;
+    };
+    BookmarkAction = command(QStringLiteral("加入收藏"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { toggleBookmark(); });
+    PdfAction = command(QStringLiteral("另存为 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAsPdf(); });
+    PrintAction = command(QStringLiteral("打印…"), QKeySequence::Print, [this] { printPage(); });
+    WB->setPageActions({ BookmarkAction, PdfAction, PrintAction });
+
     CB1 = new TCoolBitmapButton(this);
     CB1->move(763, 573);
     CB1->setBitmap(closeButtonPicture());
@@ -245,9 +280,9 @@ TForm2::TForm2(QWidget* parent)
 
     // Every page shown, however it came (a row, a link, back and forward),
     // chooses its row and names itself in the title.
-    connect(WB, &ArticleView::loadFinished, this, [this, alive = m_alive](bool) {
+    connect(WB, &ArticleView::loadFinished, this, [this, alive = m_alive](bool ok) {
         if (*alive) // not while the screen is going, its view with it
-            pageLoaded();
+            pageLoaded(ok);
     });
     setWindowTitle(titled(QStringLiteral("电子期刊")));
 
@@ -260,8 +295,8 @@ TForm2::TForm2(QWidget* parent)
     // The list, the page, the search box and the close button in their
     // order; the links that the keys reach as well come where they sit: GO
     // and the full-text box after the search box, the years last.
-    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, CB1,
-                                                     BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, Recent, Bookmarks,
+                                                     CB1,      BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
     for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
         setTabOrder(*it, *(it + 1));
 
@@ -306,8 +341,8 @@ void TForm2::FormDestroy()
 
 void TForm2::setControlsVisible(bool visible)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, CB1, Label1, BULabel3, BULabel4,
-                                                         BULabel5, BULabel6, BULabel7, WB })
+    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, Label1,
+                                                         BULabel3, BULabel4, BULabel5, BULabel6, BULabel7, WB })
         w->setVisible(visible);
     // The keys go to the list, the first in the tab order, as soon as there
     // is one to browse.
@@ -350,7 +385,23 @@ void TForm2::FormShow()
     // Should the first year or the picture be unreadable, the error is shown
     // and the controls come up at once, so the screen can be used and closed.
     const bool ok = DiscApplication::guarded([this] {
-        loadYear(QString::fromLatin1(disc::layout::OpeningYear.index));
+        // The browser opens where the reader left it: the last article read,
+        // in its year, unless it is no longer on the disc.
+        m_reading = std::make_unique<ReadingLog>(applicationDisc().identity());
+        m_openingYear = disc::layout::YearCount - 1;
+        m_openingPage = QString::fromLatin1(disc::layout::OpeningYear.firstPage);
+        if (!m_reading->recent().isEmpty()) {
+            const QString last = m_reading->recent().constFirst().page;
+            const std::optional<int> year = yearOfPage(last);
+            const disc::Disc& disc = applicationDisc();
+            if (year && (disc.find(last.toStdString()) || disc.find(platform::toGbk(last).toStdString()))) {
+                m_openingYear = *year;
+                m_openingPage = last;
+            }
+        }
+        m_pageFolder = QString::fromLatin1(disc::layout::Years[m_openingYear].pageFolder);
+        m_year = disc::layout::Years[m_openingYear].year;
+        loadYear(QString::fromLatin1(disc::layout::Years[m_openingYear].index));
         TransView1->Picture()->setGraphic(appdisc::picture(disc::layout::ArchivePicture));
         TransView1->Execute();
     });
@@ -374,12 +425,30 @@ void TForm2::TransView1Complete(QObject*)
         },
         Qt::SingleShotConnection);
     setControlsVisible(true);
-    navigate(QString::fromLatin1(disc::layout::OpeningYear.firstPage));
-    for (TBULabel* l : { BULabel3, BULabel4, BULabel5, BULabel6 })
-        l->ColorChange = true;
-    BULabel7->setFontColor(Mark);
-    BULabel7->ColorChange = false;
-    BULabel7->setChecked(true);
+    navigate(m_openingPage);
+    markYear(m_openingYear);
+}
+
+void TForm2::markYear(int which)
+{
+    for (size_t i = 0; i < m_years.size(); ++i) {
+        TBULabel* link = m_years[i].link;
+        const bool shown = int(i) == which;
+        link->ColorChange = !shown;
+        // Chosen with the pointer, the link already shows the mark as its
+        // hover colour; chosen from the keyboard, it takes the mark here.
+        link->setFontColor(shown ? Mark : QColor(0, 0, 128));
+        link->setChecked(shown);
+    }
+}
+
+std::optional<int> TForm2::yearOfPage(const QString& page) const
+{
+    const QString path = QString(page).replace('\\', '/');
+    for (int i = 0; i < disc::layout::YearCount; ++i)
+        if (path.startsWith(QString::fromLatin1(disc::layout::Years[i].pageFolder).replace('\\', '/'), Qt::CaseInsensitive))
+            return i;
+    return std::nullopt;
 }
 
 void TForm2::settleOnceDrawn(int asked)
@@ -426,18 +495,7 @@ void TForm2::yearClicked(int which)
     m_year = disc::layout::Years[size_t(which)].year;
     loadYear(year.index);
     navigate(year.firstPage);
-    year.link->ColorChange = false;
-    // Chosen with the pointer, the link already shows the mark as its hover
-    // colour; chosen from the keyboard, it takes the mark here.
-    year.link->setFontColor(Mark);
-    year.link->setChecked(true);
-    for (const Year& other : m_years) {
-        if (other.link == year.link)
-            continue;
-        other.link->ColorChange = true;
-        other.link->setFontColor(QColor(0, 0, 128));
-        other.link->setChecked(false);
-    }
+    markYear(which);
 }
 
 void TForm2::BULabel3Click(QObject*) { yearClicked(0); }
@@ -492,6 +550,11 @@ void TForm2::ListBox1Click()
     const int row = ListBox1->currentRow();
     if (row < 0 || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
         return;
+    if (m_showsSaved) {
+        if (row < m_savedRows.size() && !shows(m_savedRows[row].page))
+            navigate(m_savedRows[row].page);
+        return;
+    }
     if (FullText->isChecked()) {
         if (size_t(row) >= m_hits.size())
             return;
@@ -565,6 +628,14 @@ std::optional<size_t> TForm2::lineOfPage(const QUrl& url) const
 
 int TForm2::rowOfPage(const QUrl& url) const
 {
+    if (m_showsSaved) {
+        for (int i = 0; i < m_savedRows.size() && i < ListBox1->count(); ++i) {
+            const QUrl saved = WB->discUrl(m_savedRows[i].page);
+            if (saved.host() == url.host() && saved.path().compare(url.path(), Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
     if (FullText->isChecked()) {
         for (size_t i = 0; i < m_hits.size() && int(i) < ListBox1->count(); ++i) {
             const QUrl hit = WB->discUrl(QFile::decodeName(QByteArray::fromStdString(m_hits[i].page)));
@@ -595,7 +666,7 @@ void TForm2::chooseRowQuietly(int row)
     ListBox1->scrollToItem(ListBox1->item(row));
 }
 
-void TForm2::pageLoaded()
+void TForm2::pageLoaded(bool ok)
 {
     const QUrl url = WB->url();
     const int row = rowOfPage(url);
@@ -608,19 +679,191 @@ void TForm2::pageLoaded()
         ListBox1->clearSelection();
     }
 
-    QString article;
-    if (FullText->isChecked() && row >= 0) {
-        const archive::FullTextHit& hit = m_hits[size_t(row)];
-        article = QStringLiteral("%1 · %2").arg(QString::number(hit.year), QString::fromStdString(hit.title));
-    } else if (const std::optional<size_t> line = lineOfPage(url)) {
-        article = QStringLiteral("%1 · %2").arg(QString::number(m_year),
-                                                platform::fromGbk(QByteArray::fromStdString(m_index.titles()[*line])));
-    }
-    setWindowTitle(titled(article.isEmpty() ? QStringLiteral("电子期刊") : article));
+    const std::optional<ReadArticle> article = shownArticle();
+    setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
+    // (A list of what was read, if shown, stays as it is: its rows do not
+    // move under the reader.)
+    if (article && ok && m_reading)
+        m_reading->read(*article);
+    BookmarkAction->setText(article && m_reading && m_reading->isBookmarked(article->page) ? QStringLiteral("移出收藏")
+                                                                                             : QStringLiteral("加入收藏"));
 
     // The find bar counts in the page now shown.
     if (Find->isVisible() && !Find->Text->text().isEmpty())
         findInPage(Find->Text->text(), false);
+}
+
+std::optional<ReadArticle> TForm2::shownArticle() const
+{
+    const QUrl url = WB->url();
+    const int row = rowOfPage(url);
+    if (url.scheme() != WB->discUrl(QString()).scheme() || url.host() != WB->discUrl(QString()).host())
+        return std::nullopt;
+    ReadArticle article;
+    article.page = url.path().mid(1); // the path on the disc, from its root
+    if (article.page.isEmpty())
+        return std::nullopt;
+    if (m_showsSaved && row >= 0 && row < m_savedRows.size()) {
+        article = m_savedRows[row];
+    } else if (FullText->isChecked() && row >= 0 && size_t(row) < m_hits.size()) {
+        article.year = m_hits[size_t(row)].year;
+        article.title = QString::fromStdString(m_hits[size_t(row)].title);
+    } else if (const std::optional<size_t> line = lineOfPage(url)) {
+        article.year = m_year;
+        article.title = platform::fromGbk(QByteArray::fromStdString(m_index.titles()[*line]));
+    } else {
+        // A page the list does not hold, reached by a link: named by its
+        // file, in the year its folder says.
+        if (const std::optional<int> year = yearOfPage(article.page))
+            article.year = disc::layout::Years[*year].year;
+        article.title = article.page.section('/', -1);
+    }
+    return article;
+}
+
+void TForm2::showSaved(bool bookmarks)
+{
+    if (!m_reading || !ListBox1->isVisible())
+        return;
+    if (FullText->isChecked())
+        FullText->setChecked(false);
+    const QList<ReadArticle>& saved = bookmarks ? m_reading->bookmarks() : m_reading->recent();
+    QStringList rows;
+    for (const ReadArticle& a : saved)
+        rows << a.shown();
+    fitExtent(rows);
+    if (rows.isEmpty()) {
+        // A note, not a row to open.
+        showRows({ bookmarks ? QStringLiteral("（尚无收藏）") : QStringLiteral("（尚无阅读记录）") },
+                 { bookmarks ? QStringLiteral("按 Ctrl+D 收藏正在阅读的文章") : QString() });
+        chooseRowQuietly(-1);
+    } else {
+        showRows(rows);
+    }
+    m_savedRows = saved;
+    m_showsSaved = true;
+    m_savedAreBookmarks = bookmarks;
+    ListBox1->setAccessibleName(bookmarks ? QStringLiteral("收藏") : QStringLiteral("最近阅读"));
+    const int row = rowOfPage(WB->url());
+    if (row >= 0)
+        chooseRowQuietly(row);
+}
+
+void TForm2::toggleBookmark()
+{
+    const std::optional<ReadArticle> article = shownArticle();
+    if (!article || !m_reading || !WB->isVisible())
+        return;
+    QString said;
+    if (m_reading->isBookmarked(article->page)) {
+        m_reading->removeBookmark(article->page);
+        said = QStringLiteral("已移出收藏：%1").arg(article->shown());
+    } else if (m_reading->addBookmark(*article)) {
+        said = QStringLiteral("已收藏：%1").arg(article->shown());
+    } else {
+        showMessage(QStringLiteral("收藏已满（%1 篇），请先移出一些。").arg(ReadingLog::MostBookmarks));
+        return;
+    }
+    BookmarkAction->setText(m_reading->isBookmarked(article->page) ? QStringLiteral("移出收藏") : QStringLiteral("加入收藏"));
+    if (m_showsSaved && m_savedAreBookmarks)
+        showSaved(true);
+    QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);
+}
+
+void TForm2::removeChosenBookmark()
+{
+    const int row = ListBox1->currentRow();
+    if (!m_showsSaved || !m_savedAreBookmarks || row < 0 || row >= m_savedRows.size())
+        return;
+    m_reading->removeBookmark(m_savedRows[row].page);
+    showSaved(true);
+    // The row that took its place is the chosen one, for the next Delete.
+    if (ListBox1->count() > 0 && !m_savedRows.isEmpty())
+        chooseRowQuietly(std::min(row, int(m_savedRows.size()) - 1));
+}
+
+namespace {
+
+// A file name made of an article's title: what a file system refuses or a
+// shell misreads is replaced, and a title of any length gives a name of a
+// length that every file system takes.
+QString fileNameOf(const QString& title)
+{
+    constexpr qsizetype MostCharacters = 80;
+    QString name;
+    for (const QChar c : title) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == '/' || c == '\\'
+            || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+            name += '_';
+        else
+            name += c;
+    }
+    name = name.simplified().left(MostCharacters);
+    while (name.startsWith('.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("文章") : name;
+}
+
+// The screen's window is the active one again once the dialog has gone,
+// with or without a window manager to give it back: its keys (Ctrl+P and
+// the like) work only in the active window.
+void activateAfter(QDialog* dialog, QWidget* window)
+{
+    QObject::connect(dialog, &QDialog::finished, window, [window] { window->activateWindow(); });
+}
+
+// Where the last PDF was saved in this run, for the next one.
+QString& pdfFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void TForm2::saveAsPdf()
+{
+    const std::optional<ReadArticle> article = shownArticle();
+    if (!article || !WB->isVisible())
+        return;
+    if (pdfFolder().isEmpty()) {
+        pdfFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (pdfFolder().isEmpty() || !QFileInfo(pdfFolder()).isDir())
+            pdfFolder() = QDir::homePath();
+    }
+    auto* dialog = new QFileDialog(this, QStringLiteral("另存为 PDF"), pdfFolder() + '/' + fileNameOf(article->title) + QStringLiteral(".pdf"),
+                                   QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    activateAfter(dialog, this);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, alive = m_alive](const QString& file) {
+        pdfFolder() = QFileInfo(file).absolutePath();
+        WB->printToPdf(file, [this, alive, file](bool ok) {
+            if (*alive && !ok)
+                showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(QDir::toNativeSeparators(file)));
+        });
+    });
+    dialog->open();
+}
+
+void TForm2::printPage()
+{
+    if (!shownArticle() || !WB->isVisible())
+        return;
+    // The printer lives until the page has been printed on it, whichever of
+    // the dialog and the view goes first.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer.get(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    activateAfter(dialog, this);
+    connect(dialog, &QDialog::accepted, this, [this, printer, alive = m_alive] {
+        WB->print(printer.get(), [this, printer, alive](bool ok) {
+            if (*alive && !ok)
+                showMessage(QStringLiteral("无法打印这篇文章。"));
+        });
+    });
+    dialog->open();
 }
 
 void TForm2::openFind()
@@ -708,6 +951,8 @@ void TForm2::showRows(const QStringList& rows, const QStringList& hints)
     // nothing by itself (what the page shows stays until the reader asks).
     chooseRowQuietly(rows.isEmpty() ? -1 : 0);
     m_listedQuery.clear();
+    m_showsSaved = false;
+    ListBox1->setAccessibleName(QString());
 }
 
 void TForm2::BULabel1Click(QObject*)
@@ -881,6 +1126,22 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ListBox1Click();
+            return true;
+        }
+        if (key == Qt::Key_Delete && m_showsSaved && m_savedAreBookmarks) {
+            removeChosenBookmark();
+            return true;
+        }
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu && m_showsSaved && m_savedAreBookmarks) {
+        // A kept article's row can be let go of with the pointer too.
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        if (QListWidgetItem* item = ListBox1->itemAt(menuEvent->pos()); item && ListBox1->row(item) < m_savedRows.size()) {
+            chooseRowQuietly(ListBox1->row(item));
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addAction(QStringLiteral("移出收藏"), this, [this] { removeChosenBookmark(); });
+            menu->popup(menuEvent->globalPos());
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingLog.h"
 #include "TScreen.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <QStyledItemDelegate>
 
+class QAction;
 class QCheckBox;
 
 class QLabel;
@@ -48,6 +50,13 @@ public:
     QCheckBox* FullText = nullptr;
     // Ctrl+F: find in the page, over its bottom edge.
     FindBar* Find = nullptr;
+    // Beside the full-text box: the articles read lately, and those kept.
+    TBULabel* Recent = nullptr;    // "最近阅读"
+    TBULabel* Bookmarks = nullptr; // "收藏"
+    // On the page (its context menu and their keys).
+    QAction* BookmarkAction = nullptr; // Ctrl+D
+    QAction* PdfAction = nullptr;      // Ctrl+Shift+S
+    QAction* PrintAction = nullptr;    // Ctrl+P
 
     void FormCreate();
     void FormShow() override;
@@ -96,8 +105,21 @@ private:
     void openFind();
     void closeFind();
     void findInPage(const QString& text, bool backward);
-    // A page has loaded: its row is chosen, and the title names it.
-    void pageLoaded();
+    // A page has loaded: its row is chosen, the title names it, and it is
+    // remembered as read.
+    void pageLoaded(bool ok);
+    // The article shown: its page, year and title (none for no page).
+    std::optional<ReadArticle> shownArticle() const;
+    // The year (0 to 4) a page of the disc belongs to, by its folder.
+    std::optional<int> yearOfPage(const QString& page) const;
+    // Marks the year's link as the one shown, and no other.
+    void markYear(int which);
+    // The lists of read and kept articles, shown in place of the titles.
+    void showSaved(bool bookmarks);
+    void toggleBookmark();
+    void removeChosenBookmark();
+    void saveAsPdf();
+    void printPage();
     // Whether the page at that path on the disc is the one shown.
     bool shows(const QString& relative) const;
     // The line of the year's index, and the row of the list, of the page at
@@ -130,6 +152,16 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopBuilding;
     QString m_fullTextQuery;
     std::vector<archive::FullTextHit> m_hits;
+
+    // What was read on this disc and kept; the list of it shown (when
+    // m_showsSaved), and which of the two.
+    std::unique_ptr<ReadingLog> m_reading;
+    QList<ReadArticle> m_savedRows;
+    bool m_showsSaved = false;
+    bool m_savedAreBookmarks = false;
+    // The page the screen opens with: the last one read, if still there.
+    QString m_openingPage;
+    int m_openingYear = 4;
 };
 
 extern TForm2* Form2;

@@ -6,13 +6,16 @@
 // by the module, nor one of the module by the program but its entry point.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 
 #include <functional>
 
+class QAction;
 class QIODevice;
+class QPrinter;
 class QWidget;
 
 // The disc's pages are served by the program under a scheme of its own,
@@ -23,7 +26,7 @@ inline constexpr char DiscScheme[] = "disc";
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 5;
+    static constexpr int Version = 6;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -44,6 +47,10 @@ public:
     // receives which match that is (from 1) and how many the page holds, 0
     // and 0 for none. An empty text takes the marks away.
     virtual void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done) = 0;
+    // Prints the page on `printer`, which the caller keeps until `done`.
+    virtual void print(QPrinter* printer, std::function<void(bool ok)> done) = 0;
+    // Writes the page as a PDF file (A4, as the engine lays it out for print).
+    virtual void printToPdf(const QString& file, std::function<void(bool ok)> done) = 0;
 };
 
 // What the program gives the module.
@@ -62,6 +69,10 @@ struct ArticleViewHost {
     // EACCES when the path leads outside the disc or is no plain file,
     // EFBIG when it is too large to serve.
     std::function<QIODevice*(const QByteArray& path, int& error)> openOnDisc;
+    // The program's own commands for the page's context menu (save as PDF,
+    // print, ...), after the engine's copy and back and forward: the menu
+    // offers nothing that does not work on a disc's page.
+    std::function<QList<QAction*>()> pageActions;
 };
 
 // The module's entry point, looked up by this name.

@@ -7,7 +7,11 @@
 
 #include "ArticleViewBackend.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QWebEngineFindTextResult>
 #include <QHash>
 #include <QPointer>
@@ -22,6 +26,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -214,10 +219,54 @@ private:
     std::function<void(const QUrl&)> m_openInBrowser;
 };
 
+// The page's context menu holds what works on a disc's page: copying,
+// back and forward, and the program's own commands. Saving the page, its
+// source and new tabs or windows are left out: there is nothing to take them.
+class DiscWebView : public QWebEngineView {
+public:
+    DiscWebView(std::function<QList<QAction*>()> pageActions, QWidget* parent)
+        : QWebEngineView(parent)
+        , m_pageActions(std::move(pageActions))
+    {
+    }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        static constexpr QWebEnginePage::WebAction Kept[] = {
+            QWebEnginePage::Back,      QWebEnginePage::Forward,
+            QWebEnginePage::Copy,      QWebEnginePage::CopyLinkToClipboard,
+            QWebEnginePage::CopyImageToClipboard, QWebEnginePage::SelectAll,
+        };
+        QMenu* menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        bool lastWasSeparator = true; // no separator at the top, nor two in a row
+        for (QAction* action : menu->actions()) {
+            const bool kept = action->isSeparator()
+                ? !lastWasSeparator
+                : std::any_of(std::begin(Kept), std::end(Kept),
+                              [&](QWebEnginePage::WebAction a) { return page()->action(a) == action; });
+            if (!kept)
+                menu->removeAction(action);
+            else
+                lastWasSeparator = action->isSeparator();
+        }
+        if (!lastWasSeparator)
+            menu->addSeparator();
+        menu->addActions(m_pageActions ? m_pageActions() : QList<QAction*>());
+        if (!menu->actions().isEmpty() && menu->actions().constLast()->isSeparator())
+            menu->removeAction(menu->actions().constLast());
+        menu->popup(event->globalPos());
+    }
+
+private:
+    std::function<QList<QAction*>()> m_pageActions;
+};
+
 class WebArticleView : public ArticleViewBackend {
 public:
     WebArticleView(QWidget* parent, ArticleViewHost host)
-        : m_view(new QWebEngineView(parent))
+        : m_view(new DiscWebView(host.pageActions, parent))
         , m_host(host.discHost)
     {
         discs().insert(m_host, host.openOnDisc);
@@ -253,6 +302,31 @@ public:
             if (done)
                 done(result.activeMatch(), result.numberOfMatches());
         });
+    }
+
+    void print(QPrinter* printer, std::function<void(bool)> done) override
+    {
+        // One print at a time: the engine refuses a second while one runs.
+        QObject::connect(
+            m_view, &QWebEngineView::printFinished, m_view,
+            [done = std::move(done)](bool ok) {
+                if (done)
+                    done(ok);
+            },
+            Qt::SingleShotConnection);
+        m_view->print(printer);
+    }
+    void printToPdf(const QString& file, std::function<void(bool)> done) override
+    {
+        QObject::connect(
+            m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_view,
+            [done = std::move(done)](const QString&, bool ok) {
+                if (done)
+                    done(ok);
+            },
+            Qt::SingleShotConnection);
+        m_view->page()->printToPdf(
+            file, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
     }
 
 private:

@@ -11,8 +11,16 @@
 #include "platform/Gbk.h"
 #include "platform/PlainText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -92,6 +100,7 @@ class ArchiveScreenTest : public QObject {
 
     ScriptedMessageBoxes* m_boxes = nullptr;
     std::unique_ptr<TForm2> m_screen;
+    QTemporaryDir m_data; // the user's data folder: what was read is kept there
 
     TForm2* open()
     {
@@ -103,7 +112,7 @@ class ArchiveScreenTest : public QObject {
 
     // Clicks, where it is on screen, the element a script of ours finds on
     // the page (scrolled into view first).
-    static void clickFound(TForm2* s, const QString& element)
+    static void clickFound(TForm2* s, const QString& element, Qt::MouseButton button = Qt::LeftButton)
     {
         QPoint at(-1, -1);
         s->WB->runJavaScript(QStringLiteral("(a => a ? (a.scrollIntoView({block: 'center'}), "
@@ -116,7 +125,7 @@ class ArchiveScreenTest : public QObject {
                                      at = QPoint(xy[0].toInt(), xy[1].toInt());
                              });
         QTRY_VERIFY(at.x() >= 0);
-        QTest::mouseClick(s->WB->pageWidget(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(s->WB->pageWidget(), button, Qt::NoModifier, at);
     }
     // A link of the page by its id, or by its text.
     static void clickLink(TForm2* s, const char* id)
@@ -183,16 +192,23 @@ private slots:
     {
         QCursor::setPos(0, 0);
         setApplicationFolder(Disc);
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
     }
 
     void init()
     {
+        // Each test starts with nothing read: the browser opens on 2002.
+        QDir(m_data.filePath("discfront")).removeRecursively();
         auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
     }
 
-    void cleanup() { m_screen.reset(); }
+    void cleanup()
+    {
+        m_screen.reset();
+        setApplicationFolder(Disc); // should a test of another disc have failed
+    }
 
     void controlsWaitForTheTransitionThenTheYear2002Shows()
     {
@@ -260,8 +276,8 @@ private slots:
 
         // A second screen finds the index made: the answer comes at once.
         m_screen.reset();
-        s = open();
-        QVERIFY(loads(s, page("DATA/2002/htm/2002rj001.htm"), [] {}));
+        s = open(); // on the article read last
+        QTRY_VERIFY_WITH_TIMEOUT(s->ListBox1->isVisible(), 15000);
         s->FullText->setChecked(true);
         s->Edit1->setText(QStringLiteral("Linux"));
         s->BULabel1Click(s->BULabel1);
@@ -310,6 +326,7 @@ private slots:
             page(QStringLiteral("DATA/2002/htm/2002rj%1.htm").arg(row + 1, 3, 10, QLatin1Char('0'))), 10000);
         s->Edit1->setFocus(Qt::TabFocusReason);
         for (QWidget* next : { static_cast<QWidget*>(s->BULabel1), static_cast<QWidget*>(s->FullText),
+                               static_cast<QWidget*>(s->Recent), static_cast<QWidget*>(s->Bookmarks),
                                static_cast<QWidget*>(s->CB1) }) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -690,6 +707,154 @@ private slots:
         // A click on the row chosen before brings its page back.
         QVERIFY(loads(s, page2002(16), [s] { clickRow(s, 0); }));
         QVERIFY(s->ListBox1->currentItem()->isSelected());
+    }
+
+    // The browser opens where the reader left it, in that article's year;
+    // what was read is listed latest first, once each; an article gone
+    // from the disc, or another disc, opens on 2002 again.
+    void readingIsRememberedPerDisc()
+    {
+        QTemporaryDir copy;
+        QVERIFY(QProcess::execute("cp", { "-r", Disc + "/.", copy.path() }) == 0);
+        setApplicationFolder(copy.path());
+        TForm2* s = open();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        const QString article = page("DATA/2001/htm/rj003.htm");
+        QVERIFY(loads(s, page("DATA/2001/htm/rj001.htm"), [s] { s->BULabel6Click(s->BULabel6); }));
+        QVERIFY(loads(s, article, [s] { clickRow(s, 2); }));
+        const QString title = s->ListBox1->item(2)->text();
+        m_screen.reset();
+
+        s = open();
+        QVERIFY(loads(s, article, [] {}));
+        QVERIFY(s->BULabel6->isChecked() && !s->BULabel7->isChecked());
+        QCOMPARE(s->BULabel6->fontColor(), TForm2::Mark);
+        QCOMPARE(s->ListBox1->currentRow(), 2);
+        QVERIFY(s->ListBox1->currentItem()->isSelected());
+        QCOMPARE(s->windowTitle(), QStringLiteral("2001 · %1 — discfront").arg(title));
+        s->Recent->click();
+        QStringList rows;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            rows << s->ListBox1->item(i)->text();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], QStringLiteral("2001 · ") + title);
+        QVERIFY(rows[1].startsWith(QStringLiteral("2001 · ")) && rows[2].startsWith(QStringLiteral("2002 · ")));
+        // A row of the list opens its article, chosen by the keys as by a click.
+        QVERIFY(loads(s, page2002(1), [s] { QTest::keyClick(s->ListBox1, Qt::Key_End); }));
+        QVERIFY(loads(s, article, [s] { clickRow(s, 0); }));
+        m_screen.reset();
+
+        // Gone from the disc: the browser opens as it always did.
+        QVERIFY(QFile::remove(copy.filePath("DATA/2001/htm/rj003.htm")));
+        s = open();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QVERIFY(s->BULabel7->isChecked());
+        m_screen.reset();
+        // Another disc remembers nothing of this one.
+        setApplicationFolder(Disc);
+        s = open();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        s->Recent->click();
+        QCOMPARE(s->ListBox1->count(), 1); // the page it opened on
+        QVERIFY(s->ListBox1->item(0)->text().startsWith(QStringLiteral("2002 · ")));
+    }
+
+    // Ctrl+D keeps the article shown (again: lets it go); the list of kept
+    // articles opens them, and Delete lets the chosen one go. They are
+    // there the next time.
+    void bookmarks()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(loads(s, page2002(3), [s] { clickRow(s, 2); }));
+        QTest::keyClick(s->ListBox1, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(s->BookmarkAction->text(), QStringLiteral("移出收藏"));
+        const QString third = QStringLiteral("2002 · ") + s->ListBox1->item(2)->text();
+        s->Bookmarks->click();
+        QCOMPARE(s->ListBox1->count(), 2);
+        QCOMPARE(s->ListBox1->item(1)->text(), third);
+        QCOMPARE(s->ListBox1->currentRow(), 1); // the article shown
+        QVERIFY(loads(s, page2002(1), [s] { clickRow(s, 0); }));
+        QCOMPARE(s->BookmarkAction->text(), QStringLiteral("移出收藏"));
+        QTest::keyClick(s->ListBox1, Qt::Key_Delete);
+        QCOMPARE(s->ListBox1->count(), 1);
+        QCOMPARE(s->ListBox1->item(0)->text(), third);
+        m_screen.reset();
+
+        s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {})); // the last read
+        s->Bookmarks->click();
+        QCOMPARE(s->ListBox1->count(), 1);
+        QCOMPARE(s->ListBox1->item(0)->text(), third);
+        // Again on a kept article: it is let go; the list says there is none.
+        QVERIFY(loads(s, page2002(3), [s] { clickRow(s, 0); }));
+        QTest::keyClick(s->ListBox1, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(s->ListBox1->count(), 1);
+        QVERIFY(s->ListBox1->selectedItems().isEmpty()); // a note, not a row
+        QCOMPARE(ReadingLog(applicationDisc().identity()).bookmarks().size(), 0);
+    }
+
+    // Ctrl+Shift+S, from the page: the file dialog proposes the title, and
+    // the PDF written holds the article's text. Ctrl+P shows the printer
+    // dialog; once it is gone the screen's keys work again.
+    void saveAsPdfAndPrint()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = s->findChild<QFileDialog*>()) && dialog->isVisible());
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("硬件评测：笔记本电脑选购.pdf"));
+        QTemporaryDir out;
+        const QString file = out.filePath("article.pdf");
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept(); // as its Save button does
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
+        QProcess text;
+        text.start(pdftotext, { "-enc", "UTF-8", file, "-" });
+        QVERIFY(text.waitForFinished(15000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("硬件评测：笔记本电脑选购")), qPrintable(words.left(200)));
+        QVERIFY(words.contains(QStringLiteral("2002年合订本中的第1篇文章")));
+
+        QTRY_VERIFY(s->isActiveWindow());
+        QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
+        QPrintDialog* print = nullptr;
+        QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
+        print->reject();
+        QTRY_VERIFY(s->isActiveWindow());
+        QTest::keyClick(s->ListBox1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(s->Find->isVisible());
+    }
+
+    // The page's context menu: copying, back and forward, and the screen's
+    // own commands; not what does nothing on a disc's page.
+    void contextMenuOffersWhatWorks()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        if (!s->WB->hasWebEngine())
+            QSKIP("the web engine is not there");
+        auto* view = s->WB->findChild<QWebEngineView*>();
+        QVERIFY(view);
+        QMenu* menu = nullptr;
+        // On a link; the engine asks for the menu once it has seen the click.
+        clickFound(s, QStringLiteral("document.links[0]"), Qt::RightButton);
+        QTRY_VERIFY((menu = s->findChild<QMenu*>()) && menu->isVisible());
+        const QList<QAction*> actions = menu->actions();
+        for (QWebEnginePage::WebAction gone : { QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
+                                                 QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+                                                 QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::Reload })
+            QVERIFY2(!actions.contains(view->page()->action(gone)), qPrintable(view->page()->action(gone)->text()));
+        QVERIFY(actions.contains(view->page()->action(QWebEnginePage::CopyLinkToClipboard)));
+        for (QAction* ours : { s->BookmarkAction, s->PdfAction, s->PrintAction })
+            QVERIFY(actions.contains(ours));
+        QVERIFY(!actions.first()->isSeparator() && !actions.last()->isSeparator());
+        menu->close();
     }
 
     void aMissingIndexStillLeavesAWayOut()

@@ -108,6 +108,8 @@ QProcessEnvironment environment(const QString& display, const QString& config)
     env.remove("WAYLAND_DISPLAY");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_CONFIG_HOME", config);
+    // What was read is remembered: each run starts from nothing read.
+    env.insert("XDG_DATA_HOME", config + "/data");
     return env;
 }
 
@@ -417,6 +419,7 @@ private slots:
         env.insert("WAYLAND_DISPLAY", socket);
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("XDG_DATA_HOME", config.filePath("data"));
         p.setProcessEnvironment(env);
         p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png") });
         const bool ended = p.waitForFinished(40000);

@@ -17,4 +17,8 @@ if ! "$python" -c 'import pyatspi' 2>/dev/null; then
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session -- "$python" "$here/atspi_tree.py" "$program" "$disc"
+# Nothing read before: the archive browser opens on its first page.
+XDG_DATA_HOME=$(mktemp -d)
+export XDG_DATA_HOME
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+dbus-run-session -- "$python" "$here/atspi_tree.py" "$program" "$disc"

@@ -65,7 +65,7 @@ version=$(/usr/bin/discfront --version)
 /usr/bin/disctool brf /usr/share/discfront/demo-disc/pubcd/2002.brf | grep -q '"command": "EBOOK"' \
   || fail "disctool brf on the demo disc"
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/shot.png" >/dev/null 2>"$work/run.log" \

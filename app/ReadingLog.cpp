@@ -1,0 +1,134 @@
+#include "ReadingLog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The log is ours, but a file someone else may have written all the same:
+// it is read only up to a size that holds the lists many times over, and
+// only so many bookmarks and so long a text are taken from it.
+constexpr qint64 MostLogBytes = 4 << 20;
+constexpr qsizetype MostTextLength = 1000;
+
+bool samePage(const QString& a, const QString& b)
+{
+    // The disc finds its names without regard to the case of their letters.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QJsonArray toJson(const QList<ReadArticle>& articles)
+{
+    QJsonArray list;
+    for (const ReadArticle& a : articles)
+        list.append(QJsonObject { { "page", a.page }, { "year", a.year }, { "title", a.title } });
+    return list;
+}
+
+QList<ReadArticle> fromJson(const QJsonArray& list, qsizetype most)
+{
+    QList<ReadArticle> articles;
+    for (const QJsonValue& v : list) {
+        if (articles.size() >= most)
+            break;
+        const QJsonObject o = v.toObject();
+        ReadArticle a { o.value("page").toString(), o.value("year").toInt(), o.value("title").toString() };
+        if (a.page.isEmpty() || a.page.size() > MostTextLength)
+            continue;
+        a.title.truncate(MostTextLength);
+        articles.append(a);
+    }
+    return articles;
+}
+
+} // namespace
+
+QString ReadArticle::shown() const
+{
+    return year > 0 ? QStringLiteral("%1 · %2").arg(year).arg(title) : title;
+}
+
+ReadingLog::ReadingLog(const std::string& discIdentity)
+{
+    // The identity names a place on this machine: its hash names the file.
+    const QByteArray key = QCryptographicHash::hash(QByteArray::fromStdString(discIdentity), QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(32);
+    m_file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/discfront/reading/")
+        + QString::fromLatin1(key) + QStringLiteral(".json");
+    load();
+}
+
+void ReadingLog::load()
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // nothing read yet
+    if (file.size() > MostLogBytes) {
+        std::fprintf(stderr, "discfront: %s is too large to be what was read; it is left alone\n",
+                     qPrintable(m_file));
+        return;
+    }
+    const QJsonObject log = QJsonDocument::fromJson(file.read(MostLogBytes)).object();
+    m_recent = fromJson(log.value("recent").toArray(), MostRecent);
+    m_bookmarks = fromJson(log.value("bookmarks").toArray(), MostBookmarks);
+}
+
+void ReadingLog::save() const
+{
+    QDir().mkpath(QFileInfo(m_file).path());
+    QSaveFile file(m_file);
+    const QByteArray bytes
+        = QJsonDocument(QJsonObject { { "recent", toJson(m_recent) }, { "bookmarks", toJson(m_bookmarks) } }).toJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Said once a run: the reading goes on, only not remembered.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            std::fprintf(stderr, "discfront: what was read cannot be kept in %s: %s\n", qPrintable(m_file),
+                         qPrintable(file.errorString()));
+    }
+}
+
+void ReadingLog::read(const ReadArticle& article)
+{
+    if (article.page.isEmpty())
+        return;
+    m_recent.removeIf([&](const ReadArticle& a) { return samePage(a.page, article.page); });
+    m_recent.prepend(article);
+    if (m_recent.size() > MostRecent)
+        m_recent.resize(MostRecent);
+    save();
+}
+
+bool ReadingLog::isBookmarked(const QString& page) const
+{
+    return std::any_of(m_bookmarks.begin(), m_bookmarks.end(), [&](const ReadArticle& a) { return samePage(a.page, page); });
+}
+
+bool ReadingLog::addBookmark(const ReadArticle& article)
+{
+    if (article.page.isEmpty() || isBookmarked(article.page))
+        return !article.page.isEmpty();
+    if (m_bookmarks.size() >= MostBookmarks)
+        return false;
+    m_bookmarks.append(article);
+    save();
+    return true;
+}
+
+void ReadingLog::removeBookmark(const QString& page)
+{
+    if (m_bookmarks.removeIf([&](const ReadArticle& a) { return samePage(a.page, page); }) > 0)
+        save();
+}
