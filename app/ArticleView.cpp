@@ -2,6 +2,7 @@
 
 #include "web/ArticleViewBackend.h"
 #include "AssistiveTechnology.h"
+#include "controls/ControlAccessibility.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "platform/DiscFileDevice.h"
@@ -9,12 +10,14 @@
 #include "platform/Launcher.h"
 #include "platform/Module.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
 #include <QFile>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <QPrinter>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -215,6 +218,33 @@ private:
     double m_zoom = 1.0;
 };
 
+// The ring round the page while the keys go to it: the page is a stop of
+// the keyboard's like any control, and nothing of its own says it has them.
+// It lies over the page's edge, letting the pointer through.
+class PageFocusRing : public QWidget {
+public:
+    explicit PageFocusRing(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        controls::drawFocusRing(painter, rect());
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        // Only the ring is this widget's: the page shows through the rest.
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(2, 2, -2, -2))));
+    }
+};
+
 } // namespace
 
 ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
@@ -242,6 +272,16 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
         m_backend = std::make_unique<PlainArticleView>(this, host);
     setFocusProxy(m_backend->widget());
     m_backend->widget()->setGeometry(rect());
+    m_focusRing = new PageFocusRing(this);
+    m_focusRing->setGeometry(rect());
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inside = now && (now == this || isAncestorOf(now));
+        if (inside == m_focusRing->isVisible())
+            return;
+        m_focusRing->setVisible(inside);
+        if (inside)
+            m_focusRing->raise();
+    });
 }
 
 ArticleView::~ArticleView() = default;
@@ -299,4 +339,5 @@ void ArticleView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_backend->widget()->setGeometry(rect());
+    m_focusRing->setGeometry(rect());
 }

@@ -70,6 +70,7 @@ protected:
 private:
     QString m_discHost;
     QList<QAction*> m_pageActions;
+    QWidget* m_focusRing = nullptr; // shown while the page has the keys
     std::unique_ptr<ArticleViewBackend> m_backend;
     bool m_webEngine = false;
 };

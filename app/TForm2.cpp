@@ -371,6 +371,7 @@ void TForm2::showYearList()
         m_rowLines.push_back(i);
     fitExtent(titles);
     showRows(titles);
+    ListBox1->setAccessibleName(QStringLiteral("%1 年的文章").arg(m_year));
 }
 
 void TForm2::fitExtent(const QStringList& rows)
@@ -681,6 +682,7 @@ void TForm2::pageLoaded(bool ok)
 
     const std::optional<ReadArticle> article = shownArticle();
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
+    WB->setAccessibleName(article ? article->shown() : QStringLiteral("文章"));
     // (A list of what was read, if shown, stays as it is: its rows do not
     // move under the reader.)
     if (article && ok && m_reading)
@@ -971,6 +973,7 @@ void TForm2::BULabel1Click(QObject*)
     for (const std::string& r : result.rows)
         rows << platform::fromGbk(QByteArray::fromStdString(r));
     showRows(rows);
+    ListBox1->setAccessibleName(QStringLiteral("查找结果"));
     if (rows.isEmpty()) {
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
         return;
@@ -1037,6 +1040,7 @@ void TForm2::showFullTextHits()
     }
     fitExtent(rows);
     showRows(rows, hints);
+    ListBox1->setAccessibleName(QStringLiteral("全文查找结果"));
     if (rows.isEmpty()) {
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
         return;

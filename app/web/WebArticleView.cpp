@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -263,6 +264,26 @@ private:
     std::function<QList<QAction*>()> m_pageActions;
 };
 
+// A link reached by Tab shows a ring of two tones, black inside white,
+// which one of stands out on any page; a page's own style cannot take it
+// away (its scripts never run, and this rule comes last and weighs more).
+QWebEngineScript focusRingStyle()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("discfront-focus-ring"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral(R"((function () {
+  const style = document.createElement('style');
+  style.textContent = 'html body a:focus, html body area:focus, html body [tabindex]:focus {'
+    + ' outline: 2px solid #000 !important; outline-offset: 0 !important;'
+    + ' box-shadow: 0 0 0 4px #fff !important; }';
+  (document.head || document.documentElement).appendChild(style);
+})();)"));
+    return script;
+}
+
 class WebArticleView : public ArticleViewBackend {
 public:
     WebArticleView(QWidget* parent, ArticleViewHost host)
@@ -272,6 +293,7 @@ public:
         discs().insert(m_host, host.openOnDisc);
         auto* page = new DiscWebPage(host.openInBrowser, m_view);
         m_view->setPage(page);
+        page->scripts().insert(focusRingStyle());
         if (host.loadFinished)
             QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, host.loadFinished);
     }

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -855,6 +856,33 @@ private slots:
             QVERIFY(actions.contains(ours));
         QVERIFY(!actions.first()->isSeparator() && !actions.last()->isSeparator());
         menu->close();
+    }
+
+    // The page shows that it has the keys, by a ring of two tones at its
+    // edge (gone when they leave it); a link reached by Tab, by a ring of
+    // its own that the page's style cannot take away.
+    void thePageAndItsLinksShowTheFocus()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        auto edge = [s] {
+            const QPoint corner = s->WB->mapToGlobal(QPoint(0, s->WB->height() / 2));
+            const QImage shot = s->screen()->grabWindow(0, corner.x(), corner.y(), 2, 1).toImage();
+            return QSet<QRgb> { shot.pixel(0, 0) | 0xff000000u, shot.pixel(1, 0) | 0xff000000u };
+        };
+        const QSet<QRgb> ring { qRgb(0, 0, 0), qRgb(255, 255, 255) };
+        QVERIFY(edge() != ring);
+        s->ListBox1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s->ListBox1, Qt::Key_Tab);
+        QTRY_COMPARE(edge(), ring);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // (Answers may come after the test: they write where it cannot end.)
+        const auto focused = std::make_shared<QString>();
+        QTRY_VERIFY((s->WB->runJavaScript(QStringLiteral("(e => e.tagName + ' ' + getComputedStyle(e).outlineStyle)(document.activeElement)"),
+                                          [focused](const QVariant& v) { *focused = v.toString(); }),
+                     *focused == QLatin1String("A solid")));
+        s->Edit1->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edge() != ring);
     }
 
     void aMissingIndexStillLeavesAWayOut()
