@@ -885,6 +885,42 @@ private slots:
         QTRY_VERIFY(edge() != ring);
     }
 
+    // What was read is the user's file, which anything may have written: it
+    // is taken within bounds, and a broken one is as nothing read.
+    void readingLogTakesItsFileWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("recent");
+        QTest::addColumn<int>("bookmarks");
+        auto entries = [](int n, const QByteArray& page) {
+            QByteArray list;
+            for (int i = 0; i < n; ++i)
+                list += (i ? "," : "") + QByteArray("{\"page\":\"") + page + QByteArray::number(i) + "\",\"year\":2001,\"title\":\"t\"}";
+            return '[' + list + ']';
+        };
+        QTest::newRow("not JSON") << QByteArray("{\"recent\": [") << 0 << 0;
+        QTest::newRow("not lists") << QByteArray("{\"recent\": 5, \"bookmarks\": \"x\"}") << 0 << 0;
+        QTest::newRow("more than kept") << "{\"recent\":" + entries(80, "p") + ",\"bookmarks\":" + entries(2100, "p") + "}"
+                                        << int(ReadingLog::MostRecent) << int(ReadingLog::MostBookmarks);
+        QTest::newRow("no page") << "{\"recent\":" + entries(3, "").replace("\"page\":\"0\"", "\"page\":\"\"") + "}" << 2 << 0;
+        QTest::newRow("too large") << "{\"recent\":" + entries(3, "p") + "}" + QByteArray(5 << 20, ' ') << 0 << 0;
+    }
+
+    void readingLogTakesItsFileWithinBounds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, recent);
+        QFETCH(int, bookmarks);
+        const std::string identity = "a disc of this test";
+        writeFile(ReadingLog(identity).file(), file);
+        ReadingLog log(identity);
+        QCOMPARE(log.recent().size(), recent);
+        QCOMPARE(log.bookmarks().size(), bookmarks);
+        // Reading goes on, and is kept.
+        log.read({ QStringLiteral("DATA/2001/htm/rj001.htm"), 2001, QStringLiteral("t") });
+        QCOMPARE(ReadingLog(identity).recent().value(0).page, QStringLiteral("DATA/2001/htm/rj001.htm"));
+    }
+
     void aMissingIndexStillLeavesAWayOut()
     {
         QTemporaryDir empty;
