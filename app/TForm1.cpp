@@ -60,6 +60,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window)
 {
     Form1 = this;
+    // What a screen reader says as the window takes the keys at start.
+    setAccessibleName(QStringLiteral("主菜单"));
     setFont(screenFont(QStringLiteral("SimSun"), 12));
     VSS1 = new TVSS(this);
     VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };

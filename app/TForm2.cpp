@@ -682,7 +682,10 @@ void TForm2::pageLoaded(bool ok)
 
     const std::optional<ReadArticle> article = shownArticle();
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
-    WB->setAccessibleName(article ? article->shown() : QStringLiteral("文章"));
+    // The page as a stop of the keys is named by its article (the web
+    // engine paints and takes the keys in a widget of its own).
+    for (QWidget* page : { static_cast<QWidget*>(WB), WB->pageWidget() })
+        page->setAccessibleName(article ? article->shown() : QStringLiteral("文章"));
     // (A list of what was read, if shown, stays as it is: its rows do not
     // move under the reader.)
     if (article && ok && m_reading)
