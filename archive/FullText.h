@@ -17,8 +17,10 @@ namespace archive {
 
 // A full-text index of every page the five years' index files list: each
 // page's visible text and its title (weighted higher), Chinese indexed as
-// single characters and pairs (Xapian's CJK n-grams), so any word of the
-// text can be found without a dictionary.
+// single characters and pairs of neighbouring characters, so any word of the
+// text can be found without a dictionary: a word of three characters or more
+// as the phrase of its pairs, found only where its characters stand together.
+// Other words are found by their English stems.
 
 // Code page 936 bytes as UTF-8; bytes that are not GBK are dropped.
 std::string gbkToUtf8(std::string_view bytes);
@@ -26,6 +28,14 @@ std::string gbkToUtf8(std::string_view bytes);
 // A page of the disc (code page 936, whatever it declares) parsed by
 // libxml2's HTML parser; free it with xmlFreeDoc. Null if nothing parses.
 ::_xmlDoc* parsePage(std::string_view bytes);
+
+// The text of a page (code page 936) as a browser shows it, UTF-8 on one
+// line: scripts, styles and the head left out; the text of inline elements
+// (b, font, a, span...) run on with what is around it, so a word they split
+// stays one word; blocks, cells and line breaks separate it with a space; blanks
+// of the source are one space, and a source line break between two Chinese
+// characters none. At most limits::PageTextBytes.
+std::string pageText(std::string_view html);
 
 struct IndexStats {
     size_t indexed = 0;
@@ -75,9 +85,12 @@ public:
                                                             const disc::Disc* disc = nullptr);
 
     // The best `limit` matches for a query of words (Chinese or not), best
-    // first. The query's words must all occur (in any order). Snippets cost
-    // most of a query: they are made for the first `snippets` hits only, and
-    // snippetOf() makes the others when they are wanted.
+    // first. The query's words must all occur (in any order); a run of
+    // Chinese characters must occur as it stands. A snippet shows the place
+    // of the page's text where most of the query occurs together, the first
+    // such, with each occurrence there marked. Snippets cost most of a query:
+    // they are made for the first `snippets` hits only, and snippetOf() makes
+    // the others when they are wanted.
     FullTextResult search(std::string_view query, size_t limit, size_t snippets = SIZE_MAX) const;
     std::string snippetOf(std::string_view query, const FullTextHit& hit) const;
 

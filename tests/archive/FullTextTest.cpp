@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +93,29 @@ std::vector<std::string> namesIn(const fs::path& dir)
 }
 
 const char* const Token = "qzxcanarytoken"; // the text of every page that must never be read
+
+// UTF-8 as code page 936, as the disc's pages are written.
+std::string gbk(const std::string& utf8)
+{
+    iconv_t cd = ::iconv_open("GBK", "UTF-8");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    EXPECT_NE(::iconv(cd, &in, &inLeft, &to, &outLeft), static_cast<size_t>(-1)) << utf8;
+    ::iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A snippet's text without its marks and the ellipses at its ends.
+std::string unmarked(std::string snippet)
+{
+    for (const std::string mark : { "【", "】", "…" })
+        for (size_t at; (at = snippet.find(mark)) != std::string::npos;)
+            snippet.erase(at, mark.size());
+    return snippet;
+}
 
 } // namespace
 
@@ -427,4 +453,163 @@ TEST_F(FullTextDisc, AShippedIndexHoldingALinkIsNotUsed)
     fs::remove(file);
     fs::create_symlink(root / "copy", file);
     EXPECT_FALSE(openFullTextIndex(at(disc()), false));
+}
+
+// A page's text as a browser lays it out: what inline elements hold runs on,
+// blocks and line breaks separate it.
+struct Extraction {
+    const char* name;
+    std::string html; // UTF-8 here, code page 936 on the disc
+    std::string text;
+};
+
+void PrintTo(const Extraction& row, std::ostream* out) { *out << row.name; }
+
+class Extractions : public ::testing::TestWithParam<Extraction> {
+};
+
+TEST_P(Extractions, GiveTheTextABrowserShows)
+{
+    EXPECT_EQ(pageText(gbk(GetParam().html)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Extractions,
+    ::testing::Values(
+        Extraction { "BoldInsideAWord", "<p>骉<b>羴</b>鱻</p>", "骉羴鱻" },
+        Extraction { "InlineElementsJoin",
+                     "<p>a<i>b</i><u>c</u><font color=red>d</font><span>e</span><a href=x>f</a><em>g</em><strong>h</strong>"
+                     "<sup>i</sup><sub>j</sub><small>k</small><big>l</big><tt>m</tt><code>n</code><abbr>o</abbr></p>",
+                     "abcdefghijklmno" },
+        Extraction { "NestedInlineInABlock", "<div>用<font><b>于</b></font>用户</div><div>x</div>", "用于用户 x" },
+        Extraction { "BlocksSeparate", "<h1>标题</h1><p>段一</p><div>段二</div><table><tr><td>格一</td><td>格二</td></tr></table><ul><li>甲</li><li>乙</li></ul>",
+                     "标题 段一 段二 格一 格二 甲 乙" },
+        Extraction { "LineBreaksSeparate", "<p>骉<br>羴 a<br/>b</p>", "骉 羴 a b" },
+        Extraction { "AnImageSeparatesTheText", "<p>骉<img src=x.gif>羴</p>", "骉 羴" },
+        Extraction { "SourceLineBreakBetweenChineseIsNoSpace", "<p>防火\r\n  墙 and\nwords</p>", "防火墙 and words" },
+        Extraction { "BlanksAreOneSpace", "<p>  a \t b  </p>\n\n<p>c</p>", "a b c" },
+        Extraction { "ScriptsStylesAndTheHeadAreNotText",
+                     "<html><head><title>t</title><style>p{}</style></head><body>a<script>var s=1;</script>b<!-- c --></body></html>", "ab" },
+        Extraction { "EntitiesAreCharacters", "<p>&lt;b&gt; &amp; &#38450;</p>", "<b> & 防" },
+        // Out of many levels at once, the text after them is found, separated by the blocks that end.
+        Extraction { "DeeplyNestedElements",
+                     [] {
+                         std::string open, close;
+                         for (int i = 0; i < 100; ++i) {
+                             open += "<div><b>";
+                             close += "</b></div>";
+                         }
+                         return "<p>鱻" + open + "骉" + close + "羴</p>";
+                     }(),
+                     "鱻 骉 羴" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pages made to tell a right match from a near one; each row's query must
+// find its page or not, and a query of Chinese alone must find exactly the
+// pages whose text holds it as written (the brute-force oracle).
+struct Match {
+    const char* name;
+    std::string html; // UTF-8
+    std::string query;
+    bool found;
+};
+
+void PrintTo(const Match& row, std::ostream* out) { *out << row.name; }
+
+const Match Matches[] = {
+    { "WordSplitByBold", "<p>骉<b>羴</b></p>", "骉羴", true },
+    { "WordInTwoCells", "<table><tr><td>骉</td><td>羴</td></tr></table>", "骉羴", false },
+    { "WordAcrossALineBreak", "<p>鱻<br>骉</p>", "鱻骉", false },
+    { "LinkInsideAnEnglishWordIsNoWordOfItsOwn", "<p>see <a href=r>ref</a>erence</p>", "refs", false },
+    { "EnglishWordSplitByALink", "<p>see <a href=r>ref</a>erences</p>", "reference", true },
+    { "ThreeCharactersApart", "<p>用于测试，于用处</p>", "用于用", false },
+    { "ThreeCharactersTogether", "<p>我们用于用户</p>", "用于用", true },
+    { "FourCharactersInOverlappingPairs", "<p>防火墙，火墙体</p>", "防火墙体", false },
+    { "FourCharactersTogether", "<p>新防火墙体系</p>", "防火墙体", true },
+    { "RepeatedCharactersTooFew", "<p>哈哈，哈哈</p>", "哈哈哈", false },
+    { "RepeatedCharactersEnough", "<p>呵呵呵呵</p>", "呵呵呵", true },
+    { "TwoWordsAnyOrder", "<p>滤镜用在 Photoshop 里</p>", "Photoshop 滤镜", true },
+    { "TwoWordsOneMissing", "<p>只有滤镜</p>", "Photoshop 滤镜", false },
+    { "EnglishStems", "<p>three printers</p>", "printer", true },
+    { "FullWidthLetters", "<p>装Ｗｉｎ９８</p>", "win98", true },
+};
+
+class Matching : public FullTextDisc {
+};
+
+TEST_F(Matching, FindsWordsWhereTheyStandAndNowhereElse)
+{
+    std::string list;
+    for (size_t i = 0; i < std::size(Matches); ++i) {
+        const std::string page = "2000rj" + std::to_string(100 + i);
+        list += page + ";t\r\n";
+        write("DATA/2000/htm/" + page + ".htm", gbk(Matches[i].html));
+    }
+    write("DATA/2000/2000.znt", list);
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), (root / "index").string()));
+    const auto index = FullTextIndex::open((root / "index").string());
+    ASSERT_TRUE(index);
+    for (size_t i = 0; i < std::size(Matches); ++i) {
+        const Match& row = Matches[i];
+        const std::string page = "DATA/2000/htm/2000rj" + std::to_string(100 + i) + ".htm";
+        const std::vector<std::string> found = pages((*index)->search(row.query, 100));
+        EXPECT_EQ(std::count(found.begin(), found.end(), page), row.found ? 1 : 0) << row.name;
+        if (row.query.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ") != std::string::npos)
+            continue;
+        std::vector<std::string> holding;
+        for (size_t j = 0; j < std::size(Matches); ++j)
+            if (pageText(gbk(Matches[j].html)).find(row.query) != std::string::npos)
+                holding.push_back("DATA/2000/htm/2000rj" + std::to_string(100 + j) + ".htm");
+        std::vector<std::string> fromThisYear;
+        std::copy_if(found.begin(), found.end(), std::back_inserter(fromThisYear),
+                     [](const std::string& p) { return p.starts_with("DATA/2000/"); });
+        std::sort(fromThisYear.begin(), fromThisYear.end());
+        std::sort(holding.begin(), holding.end());
+        EXPECT_EQ(fromThisYear, holding) << row.name;
+    }
+}
+
+// A snippet shows where the whole query stands, however far into a long
+// page, and not the first place its characters or one of its words occur.
+TEST_F(FullTextDisc, SnippetsShowWhereTheWholeQueryStands)
+{
+    std::string filler;
+    while (filler.size() < 60000)
+        filler += "这是一段很长的正文内容。";
+    // The characters apart, and one of the words alone, come first.
+    const std::string page = gbk("<p>用于测试，于用处。Photoshop 在前。</p><p>" + filler
+                                 + "</p><p>我们用于用户的滤镜在 Photoshop 里。</p><p>" + filler + "</p>");
+    write("DATA/2000/2000.znt", "2000rj001;t\r\n");
+    write("DATA/2000/htm/2000rj001.htm", page);
+    ASSERT_TRUE(buildFullTextIndex(at(disc()), (root / "index").string()));
+    const auto index = FullTextIndex::open((root / "index").string());
+    ASSERT_TRUE(index);
+    struct Case {
+        std::string query;
+        std::vector<std::string> marked;
+    };
+    for (const Case& c : { Case { "用于用", { "【用于用】" } }, Case { "滤镜 photoshop", { "【滤镜】", "【Photoshop】" } } }) {
+        const FullTextResult found = (*index)->search(c.query, 5);
+        ASSERT_EQ(found.hits.size(), 1u) << c.query;
+        const std::string& snippet = found.hits[0].snippet;
+        for (const std::string& mark : c.marked)
+            EXPECT_NE(snippet.find(mark), std::string::npos) << snippet;
+        EXPECT_NE(unmarked(snippet).find("我们用于用户的滤镜在 Photoshop 里"), std::string::npos) << snippet;
+        // Taken from the page as it is, the marks aside; snippetOf() agrees.
+        EXPECT_NE(pageText(page).find(unmarked(snippet)), std::string::npos) << snippet;
+        EXPECT_EQ((*index)->snippetOf(c.query, found.hits[0]), snippet);
+    }
+}
+
+// An index made by an earlier version holds other terms: it is made again,
+// never searched as if it were current.
+TEST_F(FullTextDisc, AnIndexOfAnEarlierFormatIsMadeAgain)
+{
+    ASSERT_TRUE(openFullTextIndex(at(disc()), true));
+    const fs::path stamp = fs::path(cachedIndexDir(at(disc()))) / "stamp";
+    std::ofstream(stamp, std::ios::trunc) << "discfront-fulltext 1\n" << archiveId(at(disc())) << "\n";
+    EXPECT_FALSE(openFullTextIndex(at(disc()), false));
+    const auto rebuilt = openFullTextIndex(at(disc()), true);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(pages((*rebuilt)->search("配置防火墙", 5)), std::vector<std::string> { "DATA/1999/HTM/99RJ001.HTM" });
 }
