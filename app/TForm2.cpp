@@ -292,13 +292,7 @@ TForm2::TForm2(QWidget* parent)
     // gets a filter of its own, or each event would be seen twice.
     qApp->installEventFilter(this);
 
-    // The list, the page, the search box and the close button in their
-    // order; the links that the keys reach as well come where they sit: GO
-    // and the full-text box after the search box, the years last.
-    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, Recent, Bookmarks,
-                                                     CB1,      BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
-    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
-        setTabOrder(*it, *(it + 1));
+    applyTabOrder();
 
     BULabel1->OnClick = [this](QObject* s) { BULabel1Click(s); };
     BULabel3->OnClick = [this](QObject* s) { BULabel3Click(s); };
@@ -324,6 +318,17 @@ TForm2::~TForm2()
         m_stopBuilding->store(true);
     qApp->removeEventFilter(this);
     FormDestroy();
+}
+
+void TForm2::applyTabOrder()
+{
+    // The list, the page, the search box and the close button in their
+    // order; the links that the keys reach as well come where they sit: GO
+    // and the full-text box after the search box, the years last.
+    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, Recent, Bookmarks,
+                                                     CB1,      BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
+        setTabOrder(*it, *(it + 1));
 }
 
 void TForm2::FormCreate()
@@ -669,6 +674,11 @@ void TForm2::chooseRowQuietly(int row)
 
 void TForm2::pageLoaded(bool ok)
 {
+    // The web engine makes the widget that takes the page's keys as it
+    // needs one, at the end of the window's tab order: it is put back in
+    // its place, or Tab from the page's last link would go round to the list.
+    applyTabOrder();
+
     const QUrl url = WB->url();
     const int row = rowOfPage(url);
     if (row >= 0) {
@@ -684,7 +694,7 @@ void TForm2::pageLoaded(bool ok)
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
     // The page as a stop of the keys is named by its article (the web
     // engine paints and takes the keys in a widget of its own).
-    for (QWidget* page : { static_cast<QWidget*>(WB), WB->pageWidget() })
+    for (QWidget* page = WB->pageWidget(); page && page != this; page = page->parentWidget())
         page->setAccessibleName(article ? article->shown() : QStringLiteral("文章"));
     // (A list of what was read, if shown, stays as it is: its rows do not
     // move under the reader.)

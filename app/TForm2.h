@@ -95,6 +95,7 @@ private:
     // the web view is destroyed with it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void setControlsVisible(bool visible);
+    void applyTabOrder();
     void showMessage(const QString& text);
     void showRows(const QStringList& rows, const QStringList& hints = {});
     void showYearList();

@@ -7,7 +7,10 @@ ends the program."""
 import os
 import subprocess
 import sys
+import threading
 import time
+
+from gi.repository import GLib
 
 import pyatspi
 
@@ -70,6 +73,45 @@ def press(node):
     actions.doAction(names.index("Press"))
 
 
+def tab_walk(app, count):
+    """Presses Tab `count` times in the program's window, each once the
+    stop before has said it has the keys, and returns the name and role of
+    every node that said so, as a screen reader hears them."""
+    # The keys go to the window under the pointer when no window manager
+    # gives them to one: the pointer is put over the screen's title.
+    dialog = next(n for n in nodes(app) if n.getRole() == pyatspi.ROLE_DIALOG and n.getState().contains(pyatspi.STATE_SHOWING))
+    box = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + 150), str(box.y + 30)], check=True)
+    heard, said, failure = [], threading.Event(), []
+
+    def on_focus(event):
+        if event.detail1:
+            try:
+                heard.append((event.source.name or "", event.source.getRoleName()))
+            except Exception:  # gone as it was asked
+                heard.append(("", "gone"))
+            said.set()
+
+    def keys():
+        try:
+            for _ in range(count):
+                said.clear()
+                subprocess.run(["xdotool", "key", "Tab"], check=True)
+                if not said.wait(10):
+                    failure.append("no stop said it had the keys after %d Tabs" % (_ + 1))
+                    break
+                time.sleep(0.2)  # the other events of the same stop (a list and its row)
+        finally:
+            GLib.idle_add(pyatspi.Registry.stop)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    threading.Thread(target=keys, daemon=True).start()
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    assert not failure, (failure, heard)
+    return heard
+
+
 def main():
     program, disc = sys.argv[1], sys.argv[2]
     # The accessibility bus, started and told that a screen reader is on, as
@@ -107,6 +149,15 @@ def main():
 
         text = wait_for("the article page as text", page_text)
         print("page text:", text[:60].replace("\n", " "))
+
+        # The keys, as a reader without a pointer uses them: each stop Tab
+        # reaches says what it is.
+        stops = tab_walk(app, 18)
+        print("stops:", stops)
+        unnamed = [role for name, role in stops if not name.strip()]
+        assert not unnamed, ("stops without a name", unnamed)
+        for name in ("查找", "GO", "全文", "最近阅读", "收藏", "返回", "1998", "2002"):
+            assert any(n == name for n, _ in stops), (name, stops)
 
         press(button(app, "返回"))
         wait_for("the main menu again", lambda: button(app, hints[5]) if not button(app, "2002") else None)
