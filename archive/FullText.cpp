@@ -84,11 +84,13 @@ std::string gbkToUtf8(std::string_view bytes)
             out.resize(out.size() * 2);
             to = out.data() + used;
             outLeft = out.size() - used;
-        } else {
+        } else if (inLeft > 0) {
             // A byte that is no character (or a character cut at the end): skip it.
             ++in;
             --inLeft;
         }
+        // (With //IGNORE, iconv may say so only once it has read everything:
+        // nothing is left then to skip.)
     }
     ::iconv_close(cd);
     out.resize(static_cast<size_t>(to - out.data()));

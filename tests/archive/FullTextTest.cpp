@@ -504,6 +504,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "鱻 骉 羴" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that are no code page 936 character are dropped, wherever they
+// stand, and the text around them is kept (one at the very end made the
+// decoder read on past the page).
+TEST(PageText, BytesThatAreNoCharactersAreDropped)
+{
+    EXPECT_EQ(gbkToUtf8(std::string("a\xff" "b")), "ab");
+    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xff")), "防");
+    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xb7")), "防");
+    EXPECT_EQ(pageText(std::string("<p>\xb7\xc0\xff<b>\xbb\xf0</b></p>\xff")), "防火");
+}
+
 // Pages made to tell a right match from a near one; each row's query must
 // find its page or not, and a query of Chinese alone must find exactly the
 // pages whose text holds it as written (the brute-force oracle).
