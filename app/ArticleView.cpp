@@ -43,6 +43,14 @@ CreateArticleViewBackend loadModule()
             auto* shared = new QOpenGLContext(qApp);
             shared->create();
             qt_gl_set_global_share_context(shared);
+            // And says so, as the engine would have at start: without it the
+            // engine draws pages another way, in which a page never learns
+            // that the keys came to it (no link reached by Tab shows its ring,
+            // nor matches :focus). Qt warns that the attribute belongs before
+            // the application object; here is when the engine reads it.
+            const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+            qInstallMessageHandler(previous);
         }
         // The engine reads its flags once, as the first view starts it.
         assistive::prepareWebEngine();

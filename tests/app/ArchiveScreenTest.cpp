@@ -19,8 +19,6 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -840,21 +838,25 @@ private slots:
         QVERIFY(loads(s, page2002(1), [] {}));
         if (!s->WB->hasWebEngine())
             QSKIP("the web engine is not there");
-        auto* view = s->WB->findChild<QWebEngineView*>();
-        QVERIFY(view);
         QMenu* menu = nullptr;
         // On a link; the engine asks for the menu once it has seen the click.
         clickFound(s, QStringLiteral("document.links[0]"), Qt::RightButton);
         QTRY_VERIFY((menu = s->findChild<QMenu*>()) && menu->isVisible());
-        const QList<QAction*> actions = menu->actions();
-        for (QWebEnginePage::WebAction gone : { QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
-                                                 QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
-                                                 QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::Reload })
-            QVERIFY2(!actions.contains(view->page()->action(gone)), qPrintable(view->page()->action(gone)->text()));
-        QVERIFY(actions.contains(view->page()->action(QWebEnginePage::CopyLinkToClipboard)));
+        // The engine's own, by their texts (this test installs no
+        // translations): nothing else of the engine's is offered.
+        const QStringList kept { "Back", "Forward", "&Copy", "Copy link address", "Copy Image", "Select &All" };
+        QStringList offered;
+        for (QAction* a : menu->actions()) {
+            if (a == s->BookmarkAction || a == s->PdfAction || a == s->PrintAction || a->isSeparator())
+                continue;
+            offered << a->text();
+        }
+        for (const QString& text : offered)
+            QVERIFY2(kept.contains(text), qPrintable(offered.join(", ")));
+        QVERIFY2(offered.contains("Copy link address"), qPrintable(offered.join(", ")));
         for (QAction* ours : { s->BookmarkAction, s->PdfAction, s->PrintAction })
-            QVERIFY(actions.contains(ours));
-        QVERIFY(!actions.first()->isSeparator() && !actions.last()->isSeparator());
+            QVERIFY(menu->actions().contains(ours));
+        QVERIFY(!menu->actions().first()->isSeparator() && !menu->actions().last()->isSeparator());
         menu->close();
     }
 
