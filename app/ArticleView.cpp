@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QPainter>
-#include <QPrinter>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -174,18 +176,21 @@ public:
         if (done)
             done(int(marked + 1), int(found.size()));
     }
-    void print(QPrinter* printer, std::function<void(bool)> done) override
+    // Printing comes with the web engine's module; a PDF is written here.
+    void print(QWidget*, std::function<void(bool)> done) override
     {
-        m_view->document()->print(printer);
         if (done)
-            done(printer->printerState() != QPrinter::Error);
+            done(false);
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        print(&printer, std::move(done));
+        {
+            QPdfWriter writer(file);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            m_view->document()->print(&writer);
+        }
+        if (done)
+            done(QFileInfo(file).size() > 0);
     }
 
 private:
@@ -321,9 +326,9 @@ void ArticleView::findText(const QString& text, bool backward, std::function<voi
     m_backend->findText(text, backward, std::move(done));
 }
 
-void ArticleView::print(QPrinter* printer, std::function<void(bool)> done)
+void ArticleView::print(QWidget* dialogParent, std::function<void(bool)> done)
 {
-    m_backend->print(printer, std::move(done));
+    m_backend->print(dialogParent, std::move(done));
 }
 
 void ArticleView::printToPdf(const QString& file, std::function<void(bool)> done)

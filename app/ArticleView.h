@@ -11,7 +11,6 @@
 
 class ArticleViewBackend;
 class QAction;
-class QPrinter;
 
 // The archive browser's page view. The web engine behind it is a module
 // loaded on first use: starting the program then neither loads a hundred
@@ -50,9 +49,10 @@ public:
     // at once or when the web engine has counted them; an empty text clears
     // the marks.
     void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done = {});
-    // Prints the page on `printer` (kept by the caller until `done`), or
-    // writes it as a PDF file; `done` says whether that worked.
-    void print(QPrinter* printer, std::function<void(bool ok)> done);
+    // Shows the printer dialog over `dialogParent` and prints the page if the
+    // reader asks, or writes the page as a PDF file; `done` says whether that
+    // worked (a cancelled dialog says nothing).
+    void print(QWidget* dialogParent, std::function<void(bool ok)> done);
     void printToPdf(const QString& file, std::function<void(bool ok)> done);
     // The program's commands on the page, at the end of its context menu.
     void setPageActions(const QList<QAction*>& actions) { m_pageActions = actions; }

@@ -38,8 +38,6 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QToolTip>
@@ -249,6 +247,8 @@ TForm2::TForm2(QWidget* parent)
     PdfAction = command(QStringLiteral("另存为 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAsPdf(); });
     PrintAction = command(QStringLiteral("打印…"), QKeySequence::Print, [this] { printPage(); });
     WB->setPageActions({ BookmarkAction, PdfAction, PrintAction });
+    // Printing comes with the web engine; the plain view only saves PDFs.
+    PrintAction->setEnabled(WB->hasWebEngine());
 
     CB1 = new TCoolBitmapButton(this);
     CB1->move(763, 573);
@@ -866,19 +866,10 @@ void TForm2::printPage()
 {
     if (!shownArticle() || !WB->isVisible())
         return;
-    // The printer lives until the page has been printed on it, whichever of
-    // the dialog and the view goes first.
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    auto* dialog = new QPrintDialog(printer.get(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    activateAfter(dialog, this);
-    connect(dialog, &QDialog::accepted, this, [this, printer, alive = m_alive] {
-        WB->print(printer.get(), [this, printer, alive](bool ok) {
-            if (*alive && !ok)
-                showMessage(QStringLiteral("无法打印这篇文章。"));
-        });
+    WB->print(this, [this, alive = m_alive](bool ok) {
+        if (*alive && !ok)
+            showMessage(QStringLiteral("无法打印这篇文章。"));
     });
-    dialog->open();
 }
 
 void TForm2::openFind()

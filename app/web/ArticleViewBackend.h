@@ -15,7 +15,6 @@
 
 class QAction;
 class QIODevice;
-class QPrinter;
 class QWidget;
 
 // The disc's pages are served by the program under a scheme of its own,
@@ -26,7 +25,7 @@ inline constexpr char DiscScheme[] = "disc";
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 6;
+    static constexpr int Version = 7;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -47,8 +46,12 @@ public:
     // receives which match that is (from 1) and how many the page holds, 0
     // and 0 for none. An empty text takes the marks away.
     virtual void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done) = 0;
-    // Prints the page on `printer`, which the caller keeps until `done`.
-    virtual void print(QPrinter* printer, std::function<void(bool ok)> done) = 0;
+    // Shows the printer dialog (Qt's) over `dialogParent`, without waiting
+    // for it, and prints the page if the reader asks; `done` says then
+    // whether that worked (not called when the reader cancels). The dialog's
+    // window is the active one again when it goes. (Printing lives in the
+    // module: the program does not load the print support at start.)
+    virtual void print(QWidget* dialogParent, std::function<void(bool ok)> done) = 0;
     // Writes the page as a PDF file (A4, as the engine lays it out for print).
     virtual void printToPdf(const QString& file, std::function<void(bool ok)> done) = 0;
 };

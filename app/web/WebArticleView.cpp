@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWebEngineFindTextResult>
 #include <QHash>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <unistd.h>
 
@@ -326,17 +329,25 @@ public:
         });
     }
 
-    void print(QPrinter* printer, std::function<void(bool)> done) override
+    void print(QWidget* dialogParent, std::function<void(bool)> done) override
     {
-        // One print at a time: the engine refuses a second while one runs.
-        QObject::connect(
-            m_view, &QWebEngineView::printFinished, m_view,
-            [done = std::move(done)](bool ok) {
-                if (done)
-                    done(ok);
-            },
-            Qt::SingleShotConnection);
-        m_view->print(printer);
+        // The printer lives until the page has been printed on it, whichever
+        // of the dialog and the view goes first.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        auto* dialog = new QPrintDialog(printer.get(), dialogParent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, dialogParent, [dialogParent] { dialogParent->window()->activateWindow(); });
+        QObject::connect(dialog, &QDialog::accepted, m_view, [view = m_view, printer, done = std::move(done)] {
+            QObject::connect(
+                view, &QWebEngineView::printFinished, view,
+                [printer, done](bool ok) {
+                    if (done)
+                        done(ok);
+                },
+                Qt::SingleShotConnection);
+            view->print(printer.get());
+        });
+        dialog->open();
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
