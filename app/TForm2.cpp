@@ -690,7 +690,7 @@ void TForm2::pageLoaded(bool ok)
         ListBox1->clearSelection();
     }
 
-    const std::optional<ReadArticle> article = shownArticle();
+    const std::optional<ReadArticle> article = articleAt(url, row);
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
     // The page as a stop of the keys is named by its article (the web
     // engine paints and takes the keys in a widget of its own).
@@ -700,8 +700,7 @@ void TForm2::pageLoaded(bool ok)
     // move under the reader.)
     if (article && ok && m_reading)
         m_reading->read(*article);
-    BookmarkAction->setText(article && m_reading && m_reading->isBookmarked(article->page) ? QStringLiteral("移出收藏")
-                                                                                             : QStringLiteral("加入收藏"));
+    nameBookmarkAction(article);
 
     // The find bar counts in the page now shown.
     if (Find->isVisible() && !Find->Text->text().isEmpty())
@@ -711,8 +710,13 @@ void TForm2::pageLoaded(bool ok)
 std::optional<ReadArticle> TForm2::shownArticle() const
 {
     const QUrl url = WB->url();
-    const int row = rowOfPage(url);
-    if (url.scheme() != WB->discUrl(QString()).scheme() || url.host() != WB->discUrl(QString()).host())
+    return articleAt(url, rowOfPage(url));
+}
+
+std::optional<ReadArticle> TForm2::articleAt(const QUrl& url, int row) const
+{
+    const QUrl disc = WB->discUrl(QString());
+    if (url.scheme() != disc.scheme() || url.host() != disc.host())
         return std::nullopt;
     ReadArticle article;
     article.page = url.path().mid(1); // the path on the disc, from its root
@@ -734,6 +738,12 @@ std::optional<ReadArticle> TForm2::shownArticle() const
         article.title = article.page.section('/', -1);
     }
     return article;
+}
+
+void TForm2::nameBookmarkAction(const std::optional<ReadArticle>& article)
+{
+    const bool kept = article && m_reading && m_reading->isBookmarked(article->page);
+    BookmarkAction->setText(kept ? QStringLiteral("移出收藏") : QStringLiteral("加入收藏"));
 }
 
 void TForm2::showSaved(bool bookmarks)
@@ -779,7 +789,7 @@ void TForm2::toggleBookmark()
         showMessage(QStringLiteral("收藏已满（%1 篇），请先移出一些。").arg(ReadingLog::MostBookmarks));
         return;
     }
-    BookmarkAction->setText(m_reading->isBookmarked(article->page) ? QStringLiteral("移出收藏") : QStringLiteral("加入收藏"));
+    nameBookmarkAction(article);
     if (m_showsSaved && m_savedAreBookmarks)
         showSaved(true);
     QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);

@@ -111,6 +111,10 @@ private:
     void pageLoaded(bool ok);
     // The article shown: its page, year and title (none for no page).
     std::optional<ReadArticle> shownArticle() const;
+    // The same for the page at `url`, whose row of the list is `row`.
+    std::optional<ReadArticle> articleAt(const QUrl& url, int row) const;
+    // Ctrl+D's command says what it will do for that article.
+    void nameBookmarkAction(const std::optional<ReadArticle>& article);
     // The year (0 to 4) a page of the disc belongs to, by its folder.
     std::optional<int> yearOfPage(const QString& page) const;
     // Marks the year's link as the one shown, and no other.
