@@ -17,6 +17,7 @@
 #include "platform/PlainText.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -320,15 +321,43 @@ TForm2::~TForm2()
     FormDestroy();
 }
 
-void TForm2::applyTabOrder()
+std::vector<QWidget*> TForm2::tabStops() const
 {
     // The list, the page, the search box and the close button in their
     // order; the links that the keys reach as well come where they sit: GO
     // and the full-text box after the search box, the years last.
-    const std::initializer_list<QWidget*> tabOrder { ListBox1, WB,       Edit1,    BULabel1, FullText, Recent, Bookmarks,
-                                                     CB1,      BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
-    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
-        setTabOrder(*it, *(it + 1));
+    return { ListBox1, WB, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+}
+
+void TForm2::applyTabOrder()
+{
+    const std::vector<QWidget*> stops = tabStops();
+    for (size_t i = 0; i + 1 < stops.size(); ++i)
+        setTabOrder(stops[i], stops[i + 1]);
+}
+
+bool TForm2::focusNextPrevChild(bool next)
+{
+    // The web engine makes the widget that takes the page's keys when it
+    // needs one, at a time of its own, and Qt puts it at the end of the
+    // window's focus chain: Tab from the page's last link would then go round
+    // to the list. The order is kept here instead, whatever the chain holds.
+    const std::vector<QWidget*> stops = tabStops();
+    const QWidget* focused = QApplication::focusWidget();
+    const auto holds = [focused](const QWidget* stop) { return stop == focused || stop->isAncestorOf(focused); };
+    const auto at = std::find_if(stops.begin(), stops.end(), holds);
+    if (!focused || at == stops.end()) // the find bar, or nothing yet
+        return TScreen::focusNextPrevChild(next);
+    const int count = int(stops.size());
+    const int from = int(at - stops.begin());
+    for (int step = 1; step < count; ++step) {
+        QWidget* stop = stops[size_t((from + (next ? step : count - step)) % count)];
+        if (stop->isVisibleTo(this) && stop->isEnabled() && (stop->focusProxy() || stop->focusPolicy() & Qt::TabFocus)) {
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void TForm2::FormCreate()
@@ -674,11 +703,6 @@ void TForm2::chooseRowQuietly(int row)
 
 void TForm2::pageLoaded(bool ok)
 {
-    // The web engine makes the widget that takes the page's keys as it
-    // needs one, at the end of the window's tab order: it is put back in
-    // its place, or Tab from the page's last link would go round to the list.
-    applyTabOrder();
-
     const QUrl url = WB->url();
     const int row = rowOfPage(url);
     if (row >= 0) {

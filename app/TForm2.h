@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <QStyledItemDelegate>
 
 class QAction;
@@ -79,6 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Esc closes the find bar if it is open, else the screen.
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Year {
@@ -95,6 +97,7 @@ private:
     // the web view is destroyed with it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void setControlsVisible(bool visible);
+    std::vector<QWidget*> tabStops() const;
     void applyTabOrder();
     void showMessage(const QString& text);
     void showRows(const QStringList& rows, const QStringList& hints = {});

@@ -887,6 +887,36 @@ private slots:
         QTRY_VERIFY(edge() != ring);
     }
 
+    // Tab leaves the page after its last link for the search box, and
+    // Shift+Tab comes back into it, wherever the web engine put the widget
+    // that takes the page's keys: it makes that widget when it needs one,
+    // and Qt puts a late one at the end of the window's focus chain.
+    void tabLeavesThePageForTheSearchBox()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QWidget::setTabOrder(s->BULabel7, s->WB->pageWidget());
+        const auto inPage = [s] { return s->WB->isAncestorOf(QApplication::focusWidget()); };
+        const auto active = [s] {
+            const auto link = std::make_shared<int>(-2);
+            s->WB->runJavaScript(QStringLiteral("Array.prototype.indexOf.call(document.links, document.activeElement)"),
+                                 [link](const QVariant& v) { *link = v.toInt(); });
+            QTest::qWaitFor([link] { return *link != -2; }, 2000);
+            return *link;
+        };
+        s->ListBox1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s->ListBox1, Qt::Key_Tab);
+        QTRY_VERIFY(inPage());
+        for (int tabs = 0; tabs < 10 && inPage(); ++tabs) {
+            const int before = active();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(!inPage() || active() != before);
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->Edit1));
+        QTest::keyClick(s->Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(inPage());
+    }
+
     // What was read is the user's file, which anything may have written: it
     // is taken within bounds, and a broken one is as nothing read.
     void readingLogTakesItsFileWithinBounds_data()
