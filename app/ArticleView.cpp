@@ -299,6 +299,12 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
 
 ArticleView::~ArticleView() = default;
 
+bool ArticleView::hasPage(const disc::Disc& disc, const QString& page)
+{
+    int error = 0;
+    return std::unique_ptr<QIODevice>(openOnDisc(disc, page.toUtf8(), error)) != nullptr;
+}
+
 QWidget* ArticleView::pageWidget() const
 {
     // The web engine paints in a widget of its own inside its view; a plain

@@ -56,6 +56,8 @@ public:
     void printToPdf(const QString& file, std::function<void(bool ok)> done);
     // The program's commands on the page, at the end of its context menu.
     void setPageActions(const QList<QAction*>& actions) { m_pageActions = actions; }
+    // Whether the view would show the page at that path on the disc.
+    static bool hasPage(const disc::Disc& disc, const QString& page);
     // The widget the page is painted in.
     QWidget* pageWidget() const;
     // Whether the web engine shows the pages (not the plain stand-in).

@@ -428,8 +428,7 @@ void TForm2::FormShow()
         if (!m_reading->recent().isEmpty()) {
             const QString last = m_reading->recent().constFirst().page;
             const std::optional<int> year = yearOfPage(last);
-            const disc::Disc& disc = applicationDisc();
-            if (year && (disc.find(last.toStdString()) || disc.find(platform::toGbk(last).toStdString()))) {
+            if (year && ArticleView::hasPage(applicationDisc(), last)) {
                 m_openingYear = *year;
                 m_openingPage = last;
             }
@@ -853,14 +852,6 @@ QString fileNameOf(const QString& title)
     return name.isEmpty() ? QStringLiteral("文章") : name;
 }
 
-// The screen's window is the active one again once the dialog has gone,
-// with or without a window manager to give it back: its keys (Ctrl+P and
-// the like) work only in the active window.
-void activateAfter(QDialog* dialog, QWidget* window)
-{
-    QObject::connect(dialog, &QDialog::finished, window, [window] { window->activateWindow(); });
-}
-
 // Where the last PDF was saved in this run, for the next one.
 QString& pdfFolder()
 {
@@ -885,7 +876,10 @@ void TForm2::saveAsPdf()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    activateAfter(dialog, this);
+    // The screen's window is the active one again once the dialog has gone,
+    // with or without a window manager to give it back: its keys (Ctrl+P and
+    // the like) work only in the active window.
+    connect(dialog, &QDialog::finished, this, [this] { activateWindow(); });
     connect(dialog, &QFileDialog::fileSelected, this, [this, alive = m_alive](const QString& file) {
         pdfFolder() = QFileInfo(file).absolutePath();
         WB->printToPdf(file, [this, alive, file](bool ok) {

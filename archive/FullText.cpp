@@ -135,25 +135,6 @@ Character characterAt(std::string_view text, size_t at)
     return { code, length };
 }
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Characters written without spaces between words (Chinese, and the kana and
 // Hangul that code page 936 also holds): a run of them is indexed by its
 // characters and pairs of characters, as there is no dictionary to cut it.
@@ -218,14 +199,14 @@ void forEachPiece(std::string_view text, Visit&& visit)
             at = end;
         } else if (const char32_t first = wordCharacter(c.code)) {
             piece.word.clear();
-            appendUtf8(piece.word, first);
+            Xapian::Unicode::append_utf8(piece.word, first);
             size_t end = at + c.bytes;
             for (; end < text.size(); ) {
                 const Character next = characterAt(text, end);
                 const char32_t folded = wordCharacter(next.code);
                 if (!folded)
                     break;
-                appendUtf8(piece.word, folded);
+                Xapian::Unicode::append_utf8(piece.word, folded);
                 end += next.bytes;
             }
             // C++ and C#, names a computer magazine is full of, are words of their own.
