@@ -300,7 +300,18 @@ public:
         if (host.loadFinished)
             QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, host.loadFinished);
     }
-    ~WebArticleView() override { discs().remove(m_host); }
+    ~WebArticleView() override
+    {
+        discs().remove(m_host);
+        // The engine crashes when a page goes while it is being printed (the
+        // screen closed just after "save as PDF"): the view lives on, hidden
+        // and on its own, until the last job is done.
+        if (m_jobs->running > 0) {
+            m_view->hide();
+            m_view->setParent(nullptr);
+            m_jobs->orphaned = true;
+        }
+    }
 
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override { m_view->load(url); }
@@ -337,10 +348,12 @@ public:
         auto* dialog = new QPrintDialog(printer.get(), dialogParent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QDialog::finished, dialogParent, [dialogParent] { dialogParent->window()->activateWindow(); });
-        QObject::connect(dialog, &QDialog::accepted, m_view, [view = m_view, printer, done = std::move(done)] {
+        QObject::connect(dialog, &QDialog::accepted, m_view, [view = m_view, jobs = m_jobs, printer, done = std::move(done)] {
+            ++jobs->running;
             QObject::connect(
                 view, &QWebEngineView::printFinished, view,
-                [printer, done](bool ok) {
+                [view, jobs, printer, done](bool ok) {
+                    jobDone(view, *jobs);
                     if (done)
                         done(ok);
                 },
@@ -351,9 +364,11 @@ public:
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
+        ++m_jobs->running;
         QObject::connect(
             m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_view,
-            [done = std::move(done)](const QString&, bool ok) {
+            [view = m_view, jobs = m_jobs, done = std::move(done)](const QString&, bool ok) {
+                jobDone(view, *jobs);
                 if (done)
                     done(ok);
             },
@@ -363,8 +378,21 @@ public:
     }
 
 private:
-    QWebEngineView* m_view; // owned by its parent
+    // Print and PDF jobs under way, and whether the view has outlived its
+    // backend meanwhile.
+    struct Jobs {
+        int running = 0;
+        bool orphaned = false;
+    };
+    static void jobDone(QWebEngineView* view, Jobs& jobs)
+    {
+        if (--jobs.running == 0 && jobs.orphaned)
+            view->deleteLater();
+    }
+
+    QWebEngineView* m_view; // owned by its parent, or by itself once orphaned
     QString m_host;
+    std::shared_ptr<Jobs> m_jobs = std::make_shared<Jobs>();
 };
 
 } // namespace

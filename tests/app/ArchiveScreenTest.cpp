@@ -830,6 +830,31 @@ private slots:
         QVERIFY(s->Find->isVisible());
     }
 
+    // The screen closed while its article is still being written as a PDF
+    // (Esc at once after saving): the PDF is finished all the same, and the
+    // page goes once it is.
+    void closingWhileAPdfIsWrittenKeepsThePdf()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QTemporaryDir out;
+        const QString file = out.filePath("article.pdf");
+        s->WB->printToPdf(file, [](bool) {});
+        m_screen.reset();
+        const auto pages = [] {
+            const QWidgetList all = QApplication::allWidgets();
+            return std::count_if(all.begin(), all.end(), [](QWidget* w) { return w->inherits("QWebEngineView"); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pages(), 0, 15000);
+        QProcess text;
+        text.start(pdftotext, { "-enc", "UTF-8", file, "-" });
+        QVERIFY(text.waitForFinished(15000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("2002年合订本中的第1篇文章")));
+    }
+
     // The page's context menu: copying, back and forward, and the screen's
     // own commands; not what does nothing on a disc's page.
     void contextMenuOffersWhatWorks()
