@@ -126,6 +126,15 @@ class ArchiveScreenTest : public QObject {
         QTRY_VERIFY(at.x() >= 0);
         QTest::mouseClick(s->WB->pageWidget(), button, Qt::NoModifier, at);
     }
+    // The text of a PDF file, as poppler's pdftotext reads it (nothing when
+    // it cannot).
+    static QString pdfText(const QString& file)
+    {
+        QProcess text;
+        text.start(QStandardPaths::findExecutable("pdftotext"), { "-enc", "UTF-8", file, "-" });
+        text.waitForFinished(15000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
     // A link of the page by its id, or by its text.
     static void clickLink(TForm2* s, const char* id)
     {
@@ -799,8 +808,7 @@ private slots:
     // dialog; once it is gone the screen's keys work again.
     void saveAsPdfAndPrint()
     {
-        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-        if (pdftotext.isEmpty())
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         TForm2* s = openActive();
         QVERIFY(loads(s, page2002(1), [] {}));
@@ -813,10 +821,7 @@ private slots:
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept(); // as its Save button does
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
-        QProcess text;
-        text.start(pdftotext, { "-enc", "UTF-8", file, "-" });
-        QVERIFY(text.waitForFinished(15000));
-        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        const QString words = pdfText(file);
         QVERIFY2(words.contains(QStringLiteral("硬件评测：笔记本电脑选购")), qPrintable(words.left(200)));
         QVERIFY(words.contains(QStringLiteral("2002年合订本中的第1篇文章")));
 
@@ -835,8 +840,7 @@ private slots:
     // page goes once it is.
     void closingWhileAPdfIsWrittenKeepsThePdf()
     {
-        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-        if (pdftotext.isEmpty())
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         TForm2* s = openActive();
         QVERIFY(loads(s, page2002(1), [] {}));
@@ -849,10 +853,7 @@ private slots:
             return std::count_if(all.begin(), all.end(), [](QWidget* w) { return w->inherits("QWebEngineView"); });
         };
         QTRY_COMPARE_WITH_TIMEOUT(pages(), 0, 15000);
-        QProcess text;
-        text.start(pdftotext, { "-enc", "UTF-8", file, "-" });
-        QVERIFY(text.waitForFinished(15000));
-        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("2002年合订本中的第1篇文章")));
+        QVERIFY(pdfText(file).contains(QStringLiteral("2002年合订本中的第1篇文章")));
     }
 
     // The page's context menu: copying, back and forward, and the screen's
