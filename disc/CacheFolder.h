@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace disc {
 
@@ -18,6 +21,19 @@ inline std::string cacheFolder()
     else
         cache = "/tmp";
     return cache + "/discfront";
+}
+
+// A folder name for what a cache keeps of one thing, from a text naming it
+// (a disc's identity): 16 hex digits of its FNV-1a hash. Two names that hash
+// alike share a folder, so what is kept there says what it was made from.
+inline std::string cacheName(std::string_view of)
+{
+    uint64_t hash = 1469598103934665603ULL;
+    for (const unsigned char c : of)
+        hash = (hash ^ c) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
 } // namespace disc

@@ -96,6 +96,9 @@ public:
     }
     // How messages name a disc file: the disc joined with the path as written.
     std::string shownPath(std::string_view relative) const;
+    // The 2048 bytes of an image's volume descriptor that name its volume
+    // (see disc/Volume.h); empty for a folder.
+    std::string volumeDescriptor() const { return m_source->volumeDescriptor(); }
 
     // What each kind of disc provides.
     class Source {
@@ -108,6 +111,7 @@ public:
         virtual Result<std::shared_ptr<const File>> open(std::string_view relative, uint64_t cap) const = 0;
         virtual Result<std::vector<Entry>> list(std::string_view relativeFolder, size_t maxNames) const = 0;
         virtual Result<std::string> localPath(std::string_view relative, bool withFolder) const = 0;
+        virtual std::string volumeDescriptor() const { return {}; }
     };
 
     explicit Disc(std::shared_ptr<const Source> source)

@@ -121,6 +121,7 @@ public:
     const std::string& root() const override { return m_root; }
     bool isImage() const override { return true; }
     const std::string& identity() const override { return m_identity; }
+    std::string volumeDescriptor() const override { return m_state->tree->volumeDescriptor(); }
 
     Result<Entry> find(std::string_view relative) const override
     {

@@ -322,6 +322,9 @@ Result<std::unique_ptr<Tree>> Tree::open(
             suspSkip = self[area + 6];
         }
         std::unique_ptr<Tree> tree(new Tree(reader, names, blockBytes, suspSkip, top));
+        // The volume is named by the Joliet descriptor where there is one,
+        // whichever tree the names come from.
+        tree->m_volumeDescriptor = joliet ? *joliet : *primary;
         const auto read = tree->folder(tree->top());
         if (const Fault* fault = std::get_if<Fault>(&read)) {
             first = first.value_or(Error { ErrorKind::Malformed,

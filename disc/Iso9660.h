@@ -101,6 +101,9 @@ public:
     Outcome<std::shared_ptr<const Folder>> folder(const Place& place) const;
 
     const image::SectorReader& reader() const { return *m_reader; }
+    // The 2048 bytes of the volume descriptor that names the volume (see
+    // disc/Volume.h).
+    const std::string& volumeDescriptor() const { return m_volumeDescriptor; }
 
 private:
     Tree(std::shared_ptr<const image::SectorReader> reader, Names names, uint32_t blockBytes,
@@ -112,6 +115,7 @@ private:
     uint32_t m_blockBytes;
     uint32_t m_suspSkip; // bytes before the first Rock Ridge entry of each record
     Place m_top;
+    std::string m_volumeDescriptor;
 
     mutable std::mutex m_mutex;
     mutable std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const Folder>> m_folders;

@@ -88,6 +88,12 @@ inline constexpr size_t NameBytes = 1024;
 inline constexpr uint64_t CopyBytes = 1024 * MiB;
 inline constexpr uint64_t CopyFiles = 10000;
 
+// A Windows program run from an image sees the image's whole tree on a
+// drive of its own, taken out once: a CD holds below 1 GiB in some tens of
+// thousands of files, a DVD below 4.7 GB.
+inline constexpr uint64_t TakeOutBytes = 4700 * MiB;
+inline constexpr uint64_t TakeOutFiles = 200000;
+
 // An image packed in a .zip or .7z is unpacked into the cache: a DVD image is
 // below 4.7 GB, and a sheet with its data file and a note or two is all an
 // archive of one disc holds.
