@@ -1,7 +1,7 @@
 #include "Launcher.h"
 
-#include "DesktopApplications.h"
 #include "ArgumentPath.h"
+#include "ChildProcess.h"
 #include "MessageBoxes.h"
 
 #include <QDir>
@@ -9,66 +9,54 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace platform {
 
 namespace {
 
-// Starts the opener with one argument, detached (the grandchild of a child
-// that ends at once, so nothing is left to reap). The argument is bytes: a
-// path that is not UTF-8 reaches the opener as the file system names it.
-void startOpener(const QByteArray& argument)
+QString reasonFor(const ChildExit& end, bool webAddress)
+{
+    if (end.signal)
+        return QStringLiteral("xdg-open 被信号 %1 终止。").arg(end.signal);
+    switch (end.exitCode) {
+    case 2:
+        return QStringLiteral("找不到这个文件。");
+    case 3:
+    case 4:
+        return webAddress ? QStringLiteral("这台电脑上没有可用的网页浏览器。")
+                          : QStringLiteral("这台电脑上没有能打开这种文件的程序。");
+    default:
+        return QStringLiteral("xdg-open 出错结束（退出代码 %1）。").arg(end.exitCode);
+    }
+}
+
+void sayNotOpened(const QString& shown, const QString& reason)
+{
+    MessageBoxes::current().show(nullptr, QStringLiteral("没有打开“%1”：%2").arg(shown, reason),
+                                 QStringLiteral("discfront"), BoxIcon::Warning, BoxButtons::Ok);
+}
+
+// Starts the opener with one argument, in a session of its own. The argument
+// is bytes: a path that is not UTF-8 reaches the opener as the file system
+// names it. When it ends at once with an error (nothing handles the file, no
+// web browser), the user is told why nothing opened.
+void startOpener(const QByteArray& argument, const QString& shown, bool webAddress)
 {
     if (argument.isEmpty() || argument.contains('\0'))
         return;
     // Looked up on PATH at every call, so a test can put its own opener first.
     const QByteArray opener = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("xdg-open")));
-    if (opener.isEmpty())
-        return;
-    // Everything the child needs is made before fork(): after it, in a
-    // program with threads, only async-signal-safe calls are allowed.
-    char* const argv[] = { const_cast<char*>(opener.constData()), const_cast<char*>(argument.constData()), nullptr };
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            ::close_range(3, ~0U, 0);
-            ::execv(argv[0], argv);
-        }
-        ::_exit(0);
-    }
-    if (child > 0)
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    const auto ended = [shown, webAddress](const ChildExit& end) {
+        if (end.runMs <= StartFailureWindowMs && (end.exitCode != 0 || end.signal != 0))
+            sayNotOpened(shown, reasonFor(end, webAddress));
+    };
+    if (opener.isEmpty() || !startChild({ opener, argument }, {}, {}, {}, ended))
+        sayNotOpened(shown, QStringLiteral("这台电脑上没有 xdg-open（在 Debian 上安装它的命令：sudo apt install xdg-utils）。"));
 }
-
-bool isWindowsProgram(const QString& path) { return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive); }
 
 void sayMissing(const QString& path)
 {
     MessageBoxes::current().show(nullptr, QStringLiteral("找不到文件“%1”。").arg(QDir::toNativeSeparators(path)),
                                  QStringLiteral("discfront"), BoxIcon::Warning, BoxButtons::Ok);
-}
-
-// Hands a Windows program to the desktop when something there can run it;
-// otherwise says so and offers the program's folder instead of doing nothing.
-void openWindowsProgram(const QString& program)
-{
-    if (Launcher::canRunWindowsPrograms()) {
-        startOpener(pathForChild(program));
-        return;
-    }
-    const QString text = QStringLiteral("“%1”是 Windows 程序，这台电脑上没有能运行它的软件（例如 Wine）。\n\n"
-                                        "要打开它所在的文件夹吗？")
-                             .arg(QDir::toNativeSeparators(program));
-    if (MessageBoxes::current().show(nullptr, text, QStringLiteral("Windows 程序"), BoxIcon::Information,
-                                     BoxButtons::YesNo)
-        == BoxAnswer::Yes)
-        startOpener(pathForChild(QFileInfo(program).absolutePath()));
 }
 
 void openPath(const QString& path)
@@ -77,22 +65,10 @@ void openPath(const QString& path)
         sayMissing(path);
         return;
     }
-    if (isWindowsProgram(path))
-        openWindowsProgram(path);
-    else
-        startOpener(pathForChild(path));
+    startOpener(pathForChild(path), QDir::toNativeSeparators(path), false);
 }
 
 } // namespace
-
-bool Launcher::canRunWindowsPrograms()
-{
-    static const QStringList types { QStringLiteral("application/x-ms-dos-executable"),
-                                     QStringLiteral("application/x-msdownload"),
-                                     QStringLiteral("application/x-msdos-program"),
-                                     QStringLiteral("application/vnd.microsoft.portable-executable") };
-    return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty() || hasApplicationFor(types);
-}
 
 void Launcher::openWebAddress(const QUrl& url)
 {
@@ -101,7 +77,7 @@ void Launcher::openWebAddress(const QUrl& url)
         return;
     const QUrl parsed(url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
     if (parsed.isValid() && !parsed.host().isEmpty())
-        startOpener(parsed.toString(QUrl::FullyEncoded).toLatin1());
+        startOpener(parsed.toString(QUrl::FullyEncoded).toLatin1(), parsed.toString(), true);
 }
 
 void Launcher::shellOpen(const QString& target, const QString& verb)

@@ -5,12 +5,13 @@
 
 namespace platform {
 
-// Hands documents, web addresses and programs to the desktop's opener and
-// forgets them: nothing is waited for or examined. What is handed over is
-// always one whole argument: a disc path is never split into a command
-// line, and a file of the disc is never run by the program itself; the
-// desktop decides what opens it. A file that is not there, and a Windows
-// program (.exe) on a desktop that cannot run one, are said to the user.
+// Hands documents and web addresses to the desktop's opener (xdg-open) and
+// forgets them. What is handed over is always one whole argument: a disc
+// path is never split into a command line, and a file of the disc is never
+// run by the program itself; the desktop decides what opens it. A file that
+// is not there, and an opener that fails at once (nothing on the desktop
+// opens such a file, no web browser), are said to the user. The disc's
+// Windows programs go to Wine instead (see Wine.h).
 class Launcher {
 public:
     // Opens a target (an absolute path, or an http or https address) with
@@ -25,10 +26,6 @@ public:
     // The disc's programs are named by their paths alone: the whole text is
     // the program's path, handed to the opener as shellOpen does.
     static void runCommandLine(const QString& commandLine);
-
-    // Whether the desktop can run Windows programs: Wine on PATH, or an
-    // application registered for their content types.
-    static bool canRunWindowsPrograms();
 };
 
 } // namespace platform

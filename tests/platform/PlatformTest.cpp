@@ -276,60 +276,49 @@ private slots:
         QCOMPARE(log, file + '\n');
     }
 
-    // A Windows program goes to the desktop when something there runs it
-    // (Wine, or an application registered for it); otherwise the user is
-    // told and may open its folder.
-    void windowsProgramsNeedSomethingToRunThem_data()
+    // An opener that fails at once (nothing opens such a file, no web
+    // browser, no opener at all) is said; one that succeeds says nothing.
+    void aFailedHandOverIsSaid_data()
     {
-        QTest::addColumn<bool>("wine");
-        QTest::addColumn<QString>("registered"); // a content type a desktop entry declares
-        QTest::addColumn<bool>("openFolder");    // the answer to the question, if asked
-        QTest::addColumn<bool>("launched");
-        QTest::newRow("wine on PATH") << true << QString() << false << true;
-        QTest::newRow("registered handler") << false << "application/x-ms-dos-executable" << false << true;
-        QTest::newRow("registered as msdownload") << false << "application/x-msdownload" << false << true;
-        QTest::newRow("nothing, folder refused") << false << QString() << false << false;
-        QTest::newRow("nothing, folder opened") << false << QString() << true << false;
-        QTest::newRow("only a PDF reader") << false << "application/pdf" << false << false;
+        QTest::addColumn<QString>("target");  // relative to the test's folder unless it has a scheme
+        QTest::addColumn<int>("openerExit");  // -1: no opener on PATH
+        QTest::addColumn<QString>("says");    // empty: nothing
+        QTest::newRow("opened") << "manual.pdf" << 0 << QString();
+        QTest::newRow("no application for it") << "manual.pdf" << 3 << QStringLiteral("没有能打开这种文件的程序");
+        QTest::newRow("its application failed") << "manual.pdf" << 4 << QStringLiteral("没有能打开这种文件的程序");
+        QTest::newRow("no web browser") << "https://www.example.com/" << 3 << QStringLiteral("网页浏览器");
+        QTest::newRow("another error") << "manual.pdf" << 1 << QStringLiteral("退出代码 1");
+        QTest::newRow("no opener") << "manual.pdf" << -1 << QStringLiteral("xdg-utils");
     }
-    void windowsProgramsNeedSomethingToRunThem()
+    void aFailedHandOverIsSaid()
     {
-        QFETCH(bool, wine);
-        QFETCH(QString, registered);
-        QFETCH(bool, openFolder);
-        QFETCH(bool, launched);
-        QTemporaryDir home;
-        const QString data = home.filePath("data");
-        QDir().mkpath(data + "/applications");
-        if (!registered.isEmpty())
-            touch(data + "/applications/runner.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Runner\nExec=runner %f\nMimeType=" + registered.toUtf8() + ";\n");
-        qputenv("XDG_DATA_HOME", data.toUtf8());
-        qputenv("XDG_DATA_DIRS", data.toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_CONFIG_DIRS", home.filePath("etc").toUtf8());
-        RecordingOpener opener(home.path(), wine);
-        auto* boxes = new ScriptedMessageBoxes;
-        boxes->answers.push_back(openFolder ? platform::BoxAnswer::Yes : platform::BoxAnswer::No);
-        platform::MessageBoxes::install(std::unique_ptr<platform::MessageBoxes>(boxes));
-
-        const QString program = home.filePath("oem/kingsoft/SETUP.EXE");
-        touch(program);
-        platform::Launcher::shellOpen(program, "open");
-        platform::Launcher::runCommandLine(program);
-        if (launched) {
-            QTRY_COMPARE(opener.opened(), QStringList({ program, program }));
-            QVERIFY(boxes->shown.empty());
-        } else {
-            QCOMPARE(boxes->shown.size(), size_t(2));
-            QVERIFY(boxes->shown[0].text.contains(QDir::toNativeSeparators(program)));
-            QVERIFY(boxes->shown[0].text.contains(QStringLiteral("Windows 程序")));
-            QCOMPARE(boxes->shown[0].buttons, platform::BoxButtons::YesNo);
-            if (openFolder)
-                QTRY_VERIFY(opener.opened().contains(home.filePath("oem/kingsoft")));
-            QTest::qWait(200);
-            QVERIFY(!opener.opened().contains(program));
+        QFETCH(QString, target);
+        QFETCH(int, openerExit);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        touch(dir.filePath("manual.pdf"));
+        QDir().mkpath(dir.filePath("bin"));
+        if (openerExit >= 0) {
+            touch(dir.filePath("bin/xdg-open"), "#!/bin/sh\necho \"$1\" >> '" + dir.filePath("opened").toUtf8() + "'\nexit "
+                                                     + QByteArray::number(openerExit) + "\n");
+            QFile(dir.filePath("bin/xdg-open")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
+        auto* boxes = new ScriptedMessageBoxes;
+        platform::MessageBoxes::install(std::unique_ptr<platform::MessageBoxes>(boxes));
+        const QString whole = target.contains(':') ? target : dir.filePath(target);
+        platform::Launcher::shellOpen(whole, "open");
+        if (says.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(dir.filePath("opened")));
+            QTest::qWait(300);
+            QCOMPARE(boxes->shown.size(), size_t(0));
+        } else {
+            QTRY_COMPARE(boxes->shown.size(), size_t(1));
+            QVERIFY2(boxes->shown[0].text.contains(says), qPrintable(boxes->shown[0].text));
+            QVERIFY2(boxes->shown[0].text.contains(whole), qPrintable(boxes->shown[0].text));
+        }
+        qputenv("PATH", path);
         platform::MessageBoxes::install(std::make_unique<platform::QtMessageBoxes>());
     }
 
