@@ -4,6 +4,7 @@
 #include "platform/ErrorText.h"
 #include "platform/Launcher.h"
 #include "platform/PictureFile.h"
+#include "platform/Wine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -47,6 +48,13 @@ QString launchPath(std::string_view relative, bool withFolder)
     if (local.errorKind() == disc::ErrorKind::Missing)
         return QFile::decodeName(QByteArray::fromStdString(disc.shownPath(relative)));
     fail(local.failureDetails());
+}
+
+// The disc's Windows programs run with Wine, from the disc as drive D:.
+bool isWindowsProgram(std::string_view relative)
+{
+    return relative.size() >= 4
+        && QByteArray(relative.data() + relative.size() - 4, 4).compare(".exe", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -112,12 +120,18 @@ gfx::Bitmap picture(std::string_view relative)
 
 void open(std::string_view relative, bool withFolder)
 {
-    platform::Launcher::shellOpen(launchPath(relative, withFolder), QStringLiteral("open"));
+    if (isWindowsProgram(relative))
+        platform::runWindowsProgram(applicationDisc(), relative);
+    else
+        platform::Launcher::shellOpen(launchPath(relative, withFolder), QStringLiteral("open"));
 }
 
 void run(std::string_view relative)
 {
-    platform::Launcher::runCommandLine(launchPath(relative, true));
+    if (isWindowsProgram(relative))
+        platform::runWindowsProgram(applicationDisc(), relative);
+    else
+        platform::Launcher::runCommandLine(launchPath(relative, true));
 }
 
 } // namespace appdisc

@@ -39,7 +39,9 @@ gfx::Bitmap picture(std::string_view relative);
 // Hands a file of the disc to the desktop's opener (Launcher::shellOpen):
 // a missing one is named in a message; one that leads outside the disc, or
 // cannot be taken out of an image, throws a DiscError. `withFolder` takes
-// its folder along, as a program that needs the files beside it does.
+// its folder along, as a program that needs the files beside it does. A
+// Windows program (.exe) runs with Wine instead, from the disc as drive D:
+// (platform::runWindowsProgram), which says itself what goes wrong.
 void open(std::string_view relative, bool withFolder = false);
 // The same for a program run by its path (Launcher::runCommandLine).
 void run(std::string_view relative);

@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/RecordingOpener.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -26,10 +27,20 @@ private slots:
     void initTestCase()
     {
         QCursor::setPos(0, 0);
-        // A disc of our own: the demo disc with one description missing.
+        // A disc of our own: the demo disc with one description missing, and
+        // two games that are Windows programs by their headers.
         m_disc = m_home.filePath("disc");
         QCOMPARE(QProcess::execute("cp", { "-r", QStringLiteral(DEMO_DISC_DIR), m_disc }), 0);
         QVERIFY(QFile::remove(m_disc + "/sgame/pp/ttpro.txt"));
+        for (const char* game : { "/sgame/plan/intensityshr.exe", "/sgame/pp/ttpro.exe" }) {
+            QByteArray header(256, '\0');
+            header.replace(0, 2, "MZ");
+            header[0x3C] = 0x40;
+            header.replace(0x40, 6, QByteArray("PE\0\0\x4c\x01", 6)); // 32-bit x86
+            QFile file(m_disc + game);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(header);
+        }
         setApplicationFolder(m_disc);
         m_opener = std::make_unique<RecordingOpener>(m_home.path());
         platform::MessageBoxes::install(std::make_unique<ScriptedMessageBoxes>());
@@ -62,7 +73,8 @@ private slots:
         screen.show();
         QTRY_VERIFY_WITH_TIMEOUT(screen.BULabel19->isVisible(), 5000);
         screen.BULabel19Click(screen.BULabel19);
-        QTRY_COMPARE(opened(), QStringList { m_disc + "/sgame/plan/intensityshr.exe" });
+        // With Wine, from the disc as drive D:.
+        QTRY_COMPARE(opened(), QStringList { "wine D:\\sgame\\plan\\intensityshr.exe" });
 
         screen.BULabel13Click(screen.BULabel13);
         QVERIFY(screen.Memo1->toPlainText().startsWith(QStringLiteral("保龄球")));
@@ -75,7 +87,7 @@ private slots:
         QVERIFY(screen.Memo1->toPlainText().startsWith(QStringLiteral("保龄球")));
         screen.BULabel19Click(screen.BULabel19);
         screen.BULabel19Click(screen.BULabel19);
-        QTRY_COMPARE(opened().count(m_disc + "/sgame/pp/ttpro.exe"), 2);
+        QTRY_COMPARE(opened().count("wine D:\\sgame\\pp\\ttpro.exe"), 2);
     }
 
     void keyboardReachesTheLinks()

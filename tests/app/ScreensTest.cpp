@@ -209,15 +209,18 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             m_boxes->answers.push_back(round == 1 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes);
             TForm5 screen;
-            QCOMPARE(m_boxes->shown.size(), size_t(round));
-            const auto& box = m_boxes->shown.back();
+            // After the second question, the installer's own message (below).
+            QCOMPARE(m_boxes->shown.size(), size_t(round == 1 ? 1 : 3));
+            const auto& box = m_boxes->shown[size_t(round) - 1];
             QCOMPARE(box.text, TForm5::ReaderQuestion);
             QCOMPARE(box.caption, QStringLiteral("警告"));
             QCOMPARE(box.buttons, platform::BoxButtons::YesNo);
             QCOMPARE(box.icon, platform::BoxIcon::Warning);
         }
-        // Yes ran the reader installer from the disc.
-        QTRY_VERIFY(opened().contains(QStringLiteral(DEMO_DISC_DIR) + "/support/Acrobat.exe"));
+        // Yes ran the reader installer from the disc: the demo disc's is a
+        // note named .exe, which is said.
+        QVERIFY(m_boxes->shown[2].text.contains(QStringLiteral(DEMO_DISC_DIR) + "/support/Acrobat.exe"));
+        QVERIFY(m_boxes->shown[2].text.contains(QStringLiteral("不是 Windows 程序")));
 
         // The manual asks again without a reader...
         TForm5 screen;
@@ -231,7 +234,8 @@ private slots:
         QVERIFY(screen.isVisible());
         screen.VSS1BtnClick(nullptr, "IDUBASETUP", 'I');
         screen.VSS1BtnClick(nullptr, "IDUBASETUP", 'I');
-        QTRY_COMPARE(opened().count(QStringLiteral(DEMO_DISC_DIR) + "/oem/kingsoft/setup.exe"), 2);
+        QCOMPARE(m_boxes->shown.size(), asked + 3);
+        QVERIFY(m_boxes->shown.back().text.contains(QStringLiteral(DEMO_DISC_DIR) + "/oem/kingsoft/setup.exe"));
         screen.VSS1BtnClick(nullptr, "HOME", 'H');
         QVERIFY(!screen.isVisible());
     }
