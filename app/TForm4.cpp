@@ -14,6 +14,7 @@
 #include "platform/QtAdapters.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -110,7 +111,25 @@ TForm4::TForm4(QWidget* parent)
     setTabOrder(BULabel14, BULabel2);
     setTabOrder(BULabel2, BULabel19);
     setTabOrder(BULabel19, BULabel20);
+    const std::pair<TBULabel*, int> links[] = { { BULabel1, 0 }, { BULabel5, 1 }, { BULabel6, 2 },
+                                                { BULabel13, 3 }, { BULabel14, 4 }, { BULabel2, 5 } };
+    for (const auto& [link, game] : links) {
+        m_gameOfLink.insert(link, QString::fromLatin1(disc::layout::Games[game]));
+        link->installEventFilter(this);
+    }
     FormCreate();
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event)
+{
+    // Tab to a game shows it as a click would: its picture and description.
+    if (event->type() == QEvent::FocusIn && reachedByKeyboard(static_cast<QFocusEvent*>(event)->reason())) {
+        if (const auto game = m_gameOfLink.constFind(watched); game != m_gameOfLink.constEnd()) {
+            const QString base = *game;
+            DiscApplication::guarded([this, base] { chooseGame(base); });
+        }
+    }
+    return TScreen::eventFilter(watched, event);
 }
 
 void TForm4::FormCreate()

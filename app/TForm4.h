@@ -4,6 +4,8 @@
 #include "controls/TBULabel.h"
 #include "transition/TTransitionView.h"
 
+#include <QHash>
+
 class QLabel;
 class QPlainTextEdit;
 
@@ -43,6 +45,9 @@ public:
 
     QString currentGame() const { return m_currentGame; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void chooseGame(const QString& basePath);
     void loadDescription();
@@ -50,6 +55,8 @@ private:
     QList<QWidget*> shownAfterTransition() const;
 
     QString m_currentGame;
+    // Each game link's base path: a link reached by the keys chooses its game.
+    QHash<QObject*, QString> m_gameOfLink;
 };
 
 extern TForm4* Form4;

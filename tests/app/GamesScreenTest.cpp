@@ -101,6 +101,26 @@ private slots:
         QVERIFY(screen.Memo1->toPlainText().startsWith(QStringLiteral("松鼠高尔夫")));
         QVERIFY(screen.BULabel14->focusPolicy() & Qt::TabFocus);
     }
+
+    // Tab to a game shows its picture and description, as a click does.
+    void tabToAGameShowsIt()
+    {
+        TForm4 screen;
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.BULabel6->isVisible(), 5000);
+        screen.activateWindow();
+        QTRY_VERIFY(screen.isActiveWindow());
+        const QImage before = screen.Image1->pixmap().toImage();
+        screen.BULabel5->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.BULabel5, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), screen.BULabel6);
+        QVERIFY(screen.Memo1->toPlainText().startsWith(QStringLiteral("魔法小美人鱼")));
+        QCOMPARE(screen.currentGame(), QStringLiteral("sgame\\gdmx\\mry\\mry"));
+        QVERIFY(screen.Image1->pixmap().toImage() != before);
+        // A window handing the focus back chooses nothing.
+        screen.BULabel13->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(screen.currentGame(), QStringLiteral("sgame\\gdmx\\mry\\mry"));
+    }
 };
 
 QTEST_MAIN(GamesScreenTest)
