@@ -52,6 +52,8 @@ const QString DllOverrides = QStringLiteral("winemenubuilder.exe=d;mscoree,mshtm
 // 32-bit Wine is missing, go to the log.
 const QString DebugChannels = QStringLiteral("fixme-all,warn-all");
 const QString ReadyMark = QStringLiteral(".discfront-ready");
+// D: links each entry at the top of the disc: a CD has a few dozen there.
+constexpr int MaxTopLevelEntries = 10000;
 
 void say(const QString& text)
 {
@@ -391,7 +393,7 @@ std::optional<QString> makeDriveRoot(const disc::Disc& disc, const QString& cont
         return std::nullopt;
     const QString real = QFileInfo(contents).canonicalFilePath();
     QDirIterator entries(contents, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
+    for (int linked = 0; entries.hasNext() && linked < MaxTopLevelEntries; ++linked) {
         const QString entry = entries.next();
         const QString name = entries.fileName();
         if (name.startsWith(QLatin1String(".windows-")))

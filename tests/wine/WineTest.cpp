@@ -137,13 +137,16 @@ class WineTest : public QObject {
     }
 
     // A disc folder named as a CD is mounted (under its label), holding a
-    // game at the first game's place and a file the game reads.
+    // game at the first game's place, a file the game reads, and a link off
+    // the disc.
     static QString makeDisc(const QString& where, const QByteArray& game)
     {
         const QString disc = where + "/MAGAZINE_2002";
         write(disc + "/sgame/plan/intensityshr.exe", game);
         write(disc + "/PROBE.TXT", "read from the CD\r\n");
         write(disc + "/BGPIC/main.jpg", "x");
+        // A link of the disc's that leads off it is no part of D:.
+        QFile::link("/etc", disc + "/zz-outside");
         return disc;
     }
 
@@ -241,7 +244,7 @@ private slots:
             QVERIFY2(said.contains("[/v] [d:] [/t] [REG_SZ] [/d] [cdrom] [/f] [/reg:64]"), qPrintable(said));
             QVERIFY2(said.contains("env prefix=" + prefix() + " overrides=winemenubuilder.exe=d;mscoree,mshtml="), qPrintable(said));
             QVERIFY2(said.contains("drive label=MAGAZINE_2002 serial="), qPrintable(said));
-            QVERIFY2(said.contains("entries=BGPIC PROBE.TXT sgame"), qPrintable(said));
+            QVERIFY2(said.contains("entries=BGPIC PROBE.TXT sgame \n"), qPrintable(said));
             // The prefix shows neither the whole file system nor the home folder.
             QVERIFY(!QFileInfo(prefix() + "/dosdevices/z:").isSymLink());
             QVERIFY(QFileInfo(prefix() + "/dosdevices/c:").isSymLink());
