@@ -3,6 +3,7 @@
 #include "AppDisc.h"
 #include "DiscApplication.h"
 #include "ScreenFont.h"
+#include "controls/ControlAccessibility.h"
 #include "disc/Limits.h"
 #include "disc/WholeFile.h"
 #include "platform/DiscError.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 
 TForm4* Form4 = nullptr;
@@ -44,6 +46,33 @@ TBULabel* gameLink(QWidget* parent, const QString& text, QRect geometry)
     link->adjustSize(); // labels size themselves to their text
     return link;
 }
+
+// The description box shows that it has the keys: it has no frame of its
+// own, and a style draws no focus frame for a frameless text box.
+class DescriptionBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            controls::drawFocusRing(painter, viewport()->rect());
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        viewport()->update();
+    }
+};
 
 } // namespace
 
@@ -84,7 +113,7 @@ TForm4::TForm4(QWidget* parent)
     BULabel20->setAccessibleName(QStringLiteral("返回"));
     BULabel2 = gameLink(this, QStringLiteral("乒乓球"), { 192, 528, 42, 14 });
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new DescriptionBox(this);
     Memo1->setGeometry(470, 373, 248, 151);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);

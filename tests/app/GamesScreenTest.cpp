@@ -102,6 +102,26 @@ private slots:
         QVERIFY(screen.BULabel14->focusPolicy() & Qt::TabFocus);
     }
 
+    // The description box shows that it has the keys.
+    void theDescriptionBoxShowsItsFocus()
+    {
+        TForm4 screen;
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.Memo1->isVisible(), 5000);
+        screen.activateWindow();
+        QTRY_VERIFY(screen.isActiveWindow());
+        screen.BULabel1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), screen.BULabel1);
+        const QImage without = screen.Memo1->grab().toImage();
+        QTest::keyClick(screen.BULabel1, Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), screen.Memo1);
+        QImage with;
+        QTRY_VERIFY((with = screen.Memo1->grab().toImage()) != without);
+        // At the edge, where the text never is.
+        const int y = with.height() / 2;
+        QVERIFY(with.pixelColor(0, y) != without.pixelColor(0, y) || with.pixelColor(1, y) != without.pixelColor(1, y));
+    }
+
     // Tab to a game shows its picture and description, as a click does.
     void tabToAGameShowsIt()
     {
