@@ -246,12 +246,14 @@ void tidyPrefix()
 bool preparePrefix(const WineInstall& wine)
 {
     const QString prefix = prefixFolder();
-    if (readText(prefix + QLatin1Char('/') + ReadyMark, 256) == markText(wine)) {
+    const QString mark = readText(prefix + QLatin1Char('/') + ReadyMark, 256);
+    // One made with 32-bit Wine serves whatever is installed now.
+    if (mark == markText(wine) || mark == QStringLiteral("wine32=1\n")) {
         tidyPrefix(); // cheap, and mends what a hand may have changed
         return true;
     }
     // Half made, or made before 32-bit Wine was installed (it then lacks
-    // the 32-bit half): made anew.
+    // the 32-bit half, and 32-bit programs cannot start): made anew.
     if (QFileInfo::exists(prefix)) {
         stopServer(wine);
         disc::image::removeTree(QFile::encodeName(prefix).toStdString());

@@ -287,6 +287,27 @@ private slots:
         QVERIFY(!read(log).contains("[reg]"));
     }
 
+    // A prefix made before 32-bit Wine came lacks its half, and is made
+    // anew then; one made with it is kept when it goes.
+    void thePrefixFollowsWine32()
+    {
+        QTemporaryDir dir;
+        const QString log = standIns(dir.path(), false, true);
+        const disc::Disc disc = openDisc(makeDisc(dir.path(), program("win64")));
+        platform::runWindowsProgram(disc, "sgame/plan/intensityshr.exe");
+        QTRY_VERIFY(read(log).contains("drive label="));
+        QFile::remove(log);
+        write(dir.path() + "/lib/wine/wine", "", true); // 32-bit Wine installed
+        platform::runWindowsProgram(disc, "sgame/plan/intensityshr.exe");
+        QTRY_VERIFY(read(log).contains("drive label="));
+        QVERIFY(read(log).contains("wineboot --init"));
+        QFile::remove(log);
+        QFile::remove(dir.path() + "/lib/wine/wine"); // and removed again
+        platform::runWindowsProgram(disc, "sgame/plan/intensityshr.exe");
+        QTRY_VERIFY(read(log).contains("drive label="));
+        QVERIFY(!read(log).contains("wineboot"));
+    }
+
     // No Wine at all: the message names the command that installs it.
     void withoutWineTheMessageSaysHowToGetIt()
     {
