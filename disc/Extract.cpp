@@ -42,10 +42,12 @@ void removeProcessFolder()
 Result<std::string> madeProcessFolder(const std::string& shown)
 {
     const std::lock_guard lock(processMutex());
-    if (!processFolder().empty())
+    struct stat info { };
+    // Made again when something removed it (a cleaner of old files).
+    if (!processFolder().empty() && ::lstat(processFolder().c_str(), &info) == 0
+        && S_ISDIR(info.st_mode))
         return processFolder();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info { };
     std::string base
         = runtime && *runtime == '/' && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)
         ? runtime
@@ -83,7 +85,8 @@ CopyFolder::~CopyFolder()
 Result<std::string> CopyFolder::path(const std::string& shown)
 {
     const std::lock_guard lock(m_making);
-    if (!m_path.empty())
+    struct stat info { };
+    if (!m_path.empty() && ::lstat(m_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return m_path;
     const auto process = madeProcessFolder(shown);
     if (!process)
