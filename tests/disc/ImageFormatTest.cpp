@@ -1,0 +1,254 @@
+// What authoring tools put in images beyond plain files: files compressed by
+// the zisofs filter, device nodes, fifos and sockets. Each image is made here
+// by xorriso from a small folder and read back against that folder.
+
+#include "disc/Disc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Source {
+    std::string path;
+    std::string bytes;
+};
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& file, const std::string& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Text that compresses as text does: words from a small set.
+std::string words(size_t size, uint32_t seed)
+{
+    static const char* const Words[] = { "disc ", "image ", "magazine ", "article\n", "2002 ", "the " };
+    std::mt19937 random(seed);
+    std::string out;
+    while (out.size() < size)
+        out += Words[random() % 6];
+    out.resize(size);
+    return out;
+}
+
+bool have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class ImageFormatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!have("xorriso"))
+            GTEST_SKIP() << "xorriso is not installed";
+        char name[] = "/tmp/image-format-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        scratch = name;
+    }
+    // Copies taken out go into one folder for the whole run, as the
+    // process makes its private folder once.
+    static void SetUpTestSuite()
+    {
+        char name[] = "/tmp/image-format-runtime-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        runtime = name;
+        ::setenv("XDG_RUNTIME_DIR", name, 1);
+    }
+    static void TearDownTestSuite() { fs::remove_all(runtime); }
+    static inline fs::path runtime;
+    void TearDown() override
+    {
+        if (!scratch.empty())
+            fs::remove_all(scratch);
+    }
+
+    // Runs xorriso writing `image` from `folder` with `options` after the
+    // folder is mapped; the image's bytes (empty when xorriso failed).
+    std::string xorriso(const fs::path& image, const fs::path& folder, const std::string& options)
+    {
+        const std::string command = "xorriso -outdev '" + image.string() + "' -map '" + folder.string()
+            + "' / " + options + " -- >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return readFile(image);
+    }
+
+    fs::path scratch;
+};
+
+// Every file compressed by xorriso's zisofs filter reads back as it was
+// written, through Rock Ridge's names and through Joliet's over the same
+// files, whole and in pieces across its blocks, and copied out.
+TEST_F(ImageFormatTest, zisofsFilesReadInflated)
+{
+    const std::vector<Source> files = {
+        { "big.txt", words(92000, 1) },
+        { "Zeros.bin", std::string(200000, '\0') },
+        { "sub/three blocks.txt", words(3 * 32768 + 17, 2) },
+        { "sub/tiny.txt", "tiny" }, // too small to be worth compressing
+        { "exact.txt", words(65536, 3) },
+    };
+    for (const Source& f : files)
+        writeFile(scratch / "src" / f.path, f.bytes);
+
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        { "Rock Ridge", "" },
+        { "Joliet over Rock Ridge", "-joliet on" },
+        { "64 KiB blocks", "-zisofs block_size=64k" },
+        { "128 KiB blocks, Joliet", "-zisofs block_size=128k -joliet on" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = scratch / (std::string(c.name) + ".iso");
+        const std::string bytes = xorriso(image, scratch / "src", std::string(c.options) + " -set_filter_r --zisofs /");
+        ASSERT_FALSE(bytes.empty());
+        // The filter was applied: the text is not in the image as it is.
+        ASSERT_EQ(bytes.find(files[0].bytes.substr(0, 4000)), std::string::npos);
+
+        const auto d = disc::Disc::openImage(image.string());
+        ASSERT_TRUE(d.ok()) << d.error();
+        for (const Source& f : files) {
+            SCOPED_TRACE(f.path);
+            const auto entry = d->find(f.path);
+            ASSERT_TRUE(entry.ok()) << entry.error();
+            EXPECT_EQ(entry->size, f.bytes.size());
+            const auto whole = d->readWhole(f.path, 1 << 20);
+            ASSERT_TRUE(whole.ok()) << whole.error();
+            EXPECT_TRUE(*whole == f.bytes);
+            // Pieces across a block's end, from a file opened once.
+            const auto file = d->open(f.path, 1 << 20);
+            ASSERT_TRUE(file.ok());
+            for (const uint64_t at : { uint64_t(0), uint64_t(32760), uint64_t(65530), f.bytes.size() - 1 }) {
+                if (at >= f.bytes.size())
+                    continue;
+                char piece[20] = {};
+                const auto got = (*file)->readAt(at, piece, sizeof piece);
+                ASSERT_TRUE(got.ok()) << got.error();
+                EXPECT_EQ(std::string(piece, *got), f.bytes.substr(at, 20));
+            }
+        }
+        const auto listed = d->list("sub", 10);
+        ASSERT_TRUE(listed.ok());
+        for (const disc::Entry& e : *listed)
+            EXPECT_EQ(e.size, e.path == "tiny.txt" ? 4u : files[2].bytes.size());
+        const auto copy = d->localPath("sub/three blocks.txt", true);
+        ASSERT_TRUE(copy.ok()) << copy.error();
+        EXPECT_TRUE(readFile(*copy) == files[2].bytes);
+    }
+}
+
+// A compressed file that cannot be read as it should is Unreadable, naming
+// the file: never its stored bytes.
+TEST_F(ImageFormatTest, compressedFilesThatCannotBeReadAreRefusedByName)
+{
+    const std::string text = words(92000, 4);
+    writeFile(scratch / "src" / "big.txt", text);
+    writeFile(scratch / "src" / "plain.txt", "plain");
+
+    // zisofs version 2, which this reader does not know, both as "ZF" and "Z2".
+    for (const char* options : { "-zisofs version_2=on:susp_z2=off", "-zisofs version_2=on:susp_z2=on" }) {
+        SCOPED_TRACE(options);
+        const fs::path image = scratch / "v2.iso";
+        fs::remove(image);
+        xorriso(image, scratch / "src", std::string(options) + " -set_filter_r --zisofs /");
+        const auto d = disc::Disc::openImage(image.string());
+        ASSERT_TRUE(d.ok()) << d.error();
+        const auto read = d->readWhole("big.txt", 1 << 20);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.errorKind(), disc::ErrorKind::Unreadable);
+        EXPECT_EQ(read.failureDetails().path, image.string() + "/big.txt");
+        EXPECT_TRUE(d->readWhole("plain.txt", 100).ok());
+    }
+
+    const fs::path image = scratch / "v1.iso";
+    const std::string good = xorriso(image, scratch / "src", "-set_filter_r --zisofs /");
+    // Where the file's header lies, and its "ZF" entry.
+    std::string head = std::string("\x37\xE4\x53\x96\xC9\xDB\xD6\x07", 8);
+    const uint32_t size = uint32_t(text.size());
+    head.append(reinterpret_cast<const char*>(&size), 4); // little-endian machine
+    const size_t header = good.find(head);
+    ASSERT_NE(header, std::string::npos);
+    const size_t entry = good.find(std::string("ZF\x10\x01pz", 6));
+    ASSERT_NE(entry, std::string::npos);
+
+    const struct {
+        const char* name;
+        size_t at;
+        char value;
+    } damage[] = {
+        { "a block's data", header + 16 + 4 * 4 + 40, '\x55' },
+        { "the stated size", entry + 8, '\x01' },
+        { "the block table", header + 16 + 4, '\x7F' },
+        { "the header's block size", header + 13, '\x0C' },
+    };
+    for (const auto& c : damage) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes[c.at] = c.value;
+        const fs::path damaged = scratch / "damaged.iso";
+        writeFile(damaged, bytes);
+        const auto d = disc::Disc::openImage(damaged.string());
+        ASSERT_TRUE(d.ok()) << d.error();
+        const auto read = d->readWhole("big.txt", 1 << 20);
+        ASSERT_FALSE(read.ok()) << "read " << read->size() << " bytes";
+        EXPECT_EQ(read.errorKind(), disc::ErrorKind::Unreadable);
+        EXPECT_EQ(read.failureDetails().path, damaged.string() + "/big.txt");
+    }
+}
+
+// Device nodes, fifos and sockets are listed, as a folder lists them, but
+// never opened or copied out.
+TEST_F(ImageFormatTest, devicesFifosAndSocketsAreListedButNotOpened)
+{
+    writeFile(scratch / "src" / "dev" / "file.txt", "a file");
+    ASSERT_EQ(::mkfifo((scratch / "src" / "dev" / "fifo").c_str(), 0600), 0);
+    const fs::path image = scratch / "devices.iso";
+    xorriso(image, scratch / "src", "-map /dev/null /dev/null -map /dev/zero /dev/zero");
+    const auto d = disc::Disc::openImage(image.string());
+    ASSERT_TRUE(d.ok()) << d.error();
+    const auto listed = d->list("dev", 10);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    std::vector<std::string> names;
+    for (const disc::Entry& e : *listed) {
+        names.push_back(e.path);
+        EXPECT_FALSE(e.isFolder);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "fifo", "file.txt", "null", "zero" }));
+    for (const char* special : { "dev/null", "dev/zero", "DEV/FIFO" }) {
+        SCOPED_TRACE(special);
+        const auto opened = d->open(special, 1 << 20);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.errorKind(), disc::ErrorKind::Unreadable);
+        EXPECT_FALSE(d->localPath(special).ok());
+    }
+    const auto copy = d->localPath("dev/file.txt", true);
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    const fs::path folder = fs::path(*copy).parent_path();
+    EXPECT_TRUE(fs::exists(folder / "file.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "null")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "fifo")));
+}
+
+} // namespace
