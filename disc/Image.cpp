@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +78,11 @@ public:
                     "Cannot read file %1: " + errnoText(int(-got)), m_shown };
             if (size_t(got) != want)
                 return Error { ErrorKind::Unreadable,
-                    "Cannot read file %1: the disc image ends before the file does", m_shown };
+                    m_state->reader->reach(extent.position + within, want) == image::Reach::OtherTrack
+                        ? "Cannot read file %1: it lies in another track of the disc, which this "
+                          "disc image does not hold as data"
+                        : "Cannot read file %1: the disc image ends before the file does",
+                    m_shown };
             done += want;
             extentStart += extent.length;
         }
@@ -264,14 +269,30 @@ private:
             return Error { ErrorKind::Unreadable,
                 "Cannot open file %1: the disc image stores it in a way that cannot be read",
                 shown };
-        const uint64_t end = m_state->reader->dataBytes();
         for (const iso::Extent& extent : file.extents)
-            if (extent.position > end || extent.length > end - extent.position)
-                return Error { ErrorKind::Unreadable,
-                    "Cannot read file %1: it lies beyond the end of the disc image (the image is "
-                    "cut short)",
-                    shown };
+            if (const auto problem = outside(extent, shown))
+                return *problem;
         return true;
+    }
+
+    // Why an extent cannot be read, when it cannot.
+    std::optional<Error> outside(const iso::Extent& extent, const std::string& shown) const
+    {
+        switch (m_state->reader->reach(extent.position, extent.length)) {
+        case image::Reach::Data:
+            return std::nullopt;
+        case image::Reach::OtherTrack:
+            return Error { ErrorKind::Unreadable,
+                "Cannot read file %1: it lies in another track of the disc, which this disc "
+                "image does not hold as data",
+                shown };
+        case image::Reach::BeyondEnd:
+            break;
+        }
+        return Error { ErrorKind::Unreadable,
+            "Cannot read file %1: it lies beyond the end of the disc image (the image is cut "
+            "short)",
+            shown };
     }
 
     // Makes the folders of `path` ('/'-separated names) below `base`.

@@ -1086,3 +1086,87 @@ TEST_F(ImageTest, packedImagesAreUnpackedOnceIntoTheCache)
         EXPECT_EQ(entry.path().string().find(".new-"), std::string::npos) << entry.path();
     ::unsetenv("XDG_CACHE_HOME");
 }
+
+// A video CD's files lie in tracks after the data track. In a disc-at-once
+// .nrg they are read from their track; in an audio track, or in a track the
+// image keeps in another file, they are named as lying there; only an image
+// that really is cut short says so.
+TEST_F(ImageTest, filesInLaterTracksAreReadFromTheirTrack)
+{
+    const std::string info = pattern(100, 30), movie = pattern(2 * 2048, 31);
+    // Track 1: 24 sectors; track 2: a 150-sector pregap, then the movie at
+    // 174; track 3, audio, from 176.
+    const std::string iso = handMade([&](HandMadeImage& m) {
+        m.folder(18, 18,
+            { { "INFO.VCD;1", 22, 100, 0 }, { "AVSEQ01.DAT;1", 174, 2 * 2048, 0 },
+                { "TRACK3.DAT;1", 176, 2048, 0 } });
+        m.put(22, 0, info);
+    });
+    struct Track {
+        std::string bytes;
+        uint32_t frame;
+        uint64_t pregapBytes;
+    };
+    const std::vector<Track> tracks = {
+        { frames(iso, Frame::Mode2Form1), 2352, 0 },
+        { frames(movie, Frame::Mode2Form1, 150), 2352, 150 * 2352 },
+        { std::string(10 * 2352, '\x11'), 2352, 0 },
+    };
+    // Nero's disc-at-once chunk for these tracks, back to back.
+    const auto nrg = [&](size_t count) {
+        std::string file, body(22, '\0');
+        body[20] = 1;
+        body[21] = char(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string t(42, '\0');
+            t[12] = char(tracks[i].frame >> 8);
+            t[13] = char(tracks[i].frame);
+            put64be(t, 18, file.size());
+            put64be(t, 26, file.size() + tracks[i].pregapBytes);
+            file += tracks[i].bytes;
+            put64be(t, 34, file.size());
+            body += t;
+        }
+        const uint64_t chunks = file.size();
+        file += std::string("DAOX") + be32(uint32_t(body.size())) + body + "END!" + be32(0);
+        std::string tail = "NER5" + std::string(8, '\0');
+        put64be(tail, 4, chunks);
+        return file + tail;
+    };
+
+    const fs::path dir = scratch / "vcd";
+    const auto d = disc::Disc::openImage(put(dir / "vcd.nrg", nrg(3)).string());
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_EQ(*d->readWhole("info.vcd", 1 << 20), info);
+    const auto read = d->readWhole("avseq01.dat", 1 << 20);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_TRUE(*read == movie);
+    const auto copy = d->localPath("AVSEQ01.DAT");
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    EXPECT_TRUE(readFile(*copy) == movie);
+
+    const auto otherTrack = [](const disc::Result<std::string>& r) {
+        return !r.ok() && r.errorKind() == disc::ErrorKind::Unreadable
+            && r.error().find("another track") != std::string::npos
+            && r.error().find("cut short") == std::string::npos;
+    };
+    EXPECT_PRED1(otherTrack, d->readWhole("track3.dat", 1 << 20)); // audio
+
+    // The movie's track in a file of its own, named by a .cue.
+    put(dir / "track1.bin", tracks[0].bytes);
+    put(dir / "track2.bin", tracks[1].bytes);
+    const auto cue = disc::Disc::openImage(put(dir / "vcd.cue",
+        "FILE \"track1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+        "FILE \"track2.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 00 00:00:00\n"
+        "    INDEX 01 00:02:00\n").string());
+    ASSERT_TRUE(cue.ok()) << cue.error();
+    EXPECT_EQ(*cue->readWhole("info.vcd", 1 << 20), info);
+    EXPECT_PRED1(otherTrack, cue->readWhole("avseq01.dat", 1 << 20));
+
+    // One track alone, cut before the movie: that is an image cut short.
+    const auto cut = disc::Disc::openImage(put(dir / "cut.bin", tracks[0].bytes).string());
+    ASSERT_TRUE(cut.ok()) << cut.error();
+    const auto cutRead = cut->readWhole("avseq01.dat", 1 << 20);
+    ASSERT_FALSE(cutRead.ok());
+    EXPECT_NE(cutRead.error().find("cut short"), std::string::npos) << cutRead.error();
+}
