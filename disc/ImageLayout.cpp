@@ -1,6 +1,7 @@
 #include "ImageLayout.h"
 
 #include "Limits.h"
+#include "Recognise.h"
 #include "Text936.h"
 
 #include <algorithm>
@@ -305,6 +306,8 @@ Result<ImageData> withLayout(ImageData data, const std::string& shown,
     for (const uint64_t start : starts)
         if (sniffLayout(data.fd.get(), bytes, start, preferredFrame, data.layout))
             return data;
+    if (Error what = unrecognised(data.fd.get(), bytes, shown); what.found != Found::Nothing)
+        return what;
     return Error { ErrorKind::Malformed,
         "%1 is not a disc image: its data track holds no volume descriptor", shown };
 }
@@ -316,6 +319,7 @@ struct CueSheet {
     uint32_t frameBytes = 0; // of its first data track, 0 when unknown
     uint64_t indexFrames = 0; // where that track's INDEX 01 starts in the file
     bool otherFiles = false; // tracks follow in files of their own
+    bool audioOnly = false; // it names tracks, none of them data
 };
 
 std::string_view nextToken(std::string_view& line)
@@ -385,6 +389,7 @@ std::optional<CueSheet> parseCue(std::string_view text)
 {
     CueSheet cue;
     bool inTrack = false, dataTrack = false, haveIndex = false;
+    size_t tracks = 0;
     while (!text.empty()) {
         const size_t eol = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, eol);
@@ -417,6 +422,7 @@ std::optional<CueSheet> parseCue(std::string_view text)
             if (dataTrack)
                 break; // the first data track is known
             nextToken(line);
+            ++tracks;
             cue.frameBytes = frameOfMode(nextToken(line));
             inTrack = true;
             dataTrack = cue.frameBytes != 0;
@@ -427,6 +433,7 @@ std::optional<CueSheet> parseCue(std::string_view text)
     }
     if (cue.file.empty())
         return std::nullopt;
+    cue.audioOnly = tracks > 0 && !dataTrack;
     return cue;
 }
 
@@ -446,6 +453,8 @@ Result<ImageData> openCue(const std::string& path, std::string_view text)
     const auto cue = parseCue(text);
     if (!cue)
         return notAnImage(path);
+    if (cue->audioOnly)
+        return audioDisc(path);
     const std::string folder = folderOf(path);
     std::string data = findBeside(folder, besideName(cue->file));
     if (data.empty())
@@ -621,9 +630,17 @@ Result<ImageData> openNero(const std::string& path, ImageData data, NeroTracks t
     tracks.starts.push_back(0);
     tracks.starts.push_back(PregapSectors * SectorBytes);
     data.kind = "nrg";
+    const int fd = data.fd.get();
     auto located = withLayout(std::move(data), path, tracks.starts, tracks.frameBytes);
-    if (located)
+    if (located) {
         mapLaterTracks(*located, tracks);
+    } else if (!tracks.dao.empty()
+        && std::none_of(tracks.dao.begin(), tracks.dao.end(), [&](const NeroTracks::Track& t) {
+               uint32_t offset = 0;
+               return frameData(fd, t.index1, t.frameBytes, offset);
+           })) {
+        return audioDisc(path);
+    }
     return located;
 }
 
@@ -709,6 +726,15 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
         text.remove_prefix(1);
     if (startsWith(text, "[CloneCD]"))
         return openBesideStem(path, ".img", "ccd");
+    // BlindWrite's sheets: the data beside them, of the same name.
+    if (head.substr(0, 16) == "BWT5 STREAM SIGN") {
+        for (const char* extension : { ".b6i", ".b5i" }) {
+            auto opened = openBesideStem(path, extension, "bwt");
+            if (opened || opened.errorKind() != ErrorKind::Missing)
+                return opened;
+        }
+        return unrecognised(fd.get(), bytes, path);
+    }
     if (bytes <= limits::image::SheetBytes && head.find('\0') == std::string_view::npos
         && (startsWith(text, "FILE") || startsWith(text, "REM") || startsWith(text, "TITLE")
             || startsWith(text, "PERFORMER") || startsWith(text, "CATALOG")
@@ -732,7 +758,7 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
         data.kind = data.layout.frameBytes == SectorBytes && data.layout.start == 0 ? "iso" : "raw";
         return data;
     }
-    return notAnImage(path);
+    return unrecognised(data.fd.get(), bytes, path);
 }
 
 } // namespace disc::image

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -249,6 +250,108 @@ TEST_F(ImageFormatTest, devicesFifosAndSocketsAreListedButNotOpened)
     EXPECT_TRUE(fs::exists(folder / "file.txt"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "null")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "fifo")));
+}
+
+// Files taken for disc images that are none the readers take: each refused
+// naming the file and what it was found to be.
+TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
+{
+    const auto be = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    const std::string audioFrames(20 * 2352, '\x33');
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path& dir)> make;
+        disc::Found found;
+    } cases[] = {
+        { "UDF only", "dvd.iso",
+            [](const fs::path& dir) {
+                // mkudffs when it is there; else the volume recognition sectors alone.
+                const fs::path image = dir / "dvd.iso";
+                std::string bytes(40 * 2048, '\0');
+                for (const auto& [sector, id] : { std::pair { 16, "BEA01" }, { 17, "NSR03" }, { 18, "TEA01" } })
+                    bytes.replace(sector * 2048 + 1, 5, id);
+                writeFile(image, bytes);
+                if (have("mkudffs")) {
+                    fs::resize_file(image, 2 << 20);
+                    std::system(("mkudffs --media-type=cdr '" + image.string() + "' >/dev/null 2>&1").c_str());
+                }
+            },
+            disc::Found::UdfDisc },
+        { "CHD", "game.chd",
+            [&](const fs::path& dir) { writeFile(dir / "game.chd", "MComprHD" + be(124, 4) + be(5, 4) + std::string(200, '\1')); },
+            disc::Found::Chd },
+        { "ISZ with a password", "locked.isz",
+            [](const fs::path& dir) {
+                std::string head = "IsZ!" + std::string(44, '\0');
+                head[4] = 48;
+                head[5] = 1;
+                head[16] = 2; // AES
+                writeFile(dir / "locked.isz", head + std::string(4096, '\x5A'));
+            },
+            disc::Found::IszPassword },
+        { "ECM that cannot be decoded", "broken.ecm",
+            [](const fs::path& dir) { writeFile(dir / "broken.ecm", std::string("ECM\0", 4) + std::string(64, '\xFF')); },
+            disc::Found::Ecm },
+        { "B6T without its data", "disc.b6t",
+            [](const fs::path& dir) { writeFile(dir / "disc.b6t", "BWT5 STREAM SIGN" + std::string(300, '\0')); },
+            disc::Found::BlindWrite },
+        { "RAR", "disc.rar",
+            [](const fs::path& dir) { writeFile(dir / "disc.rar", std::string("Rar!\x1A\x07\x00", 7) + std::string(100, '\x07')); },
+            disc::Found::Rar },
+        { "DAA", "disc.daa",
+            [](const fs::path& dir) { writeFile(dir / "disc.daa", std::string("DAA\0\0\0\0\0", 8) + std::string(300, '\1')); },
+            disc::Found::Daa },
+        { "audio CD as .cue", "music.cue",
+            [&](const fs::path& dir) {
+                writeFile(dir / "music.bin", audioFrames);
+                writeFile(dir / "music.cue",
+                    "FILE \"music.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:00:10\n");
+            },
+            disc::Found::AudioDisc },
+        { "audio CD as .nrg", "music.nrg",
+            [&](const fs::path& dir) {
+                std::string track(42, '\0');
+                track[12] = char(2352 >> 8);
+                track[13] = char(2352 & 0xFF);
+                track.replace(18, 8, be(0, 8));
+                track.replace(26, 8, be(0, 8));
+                track.replace(34, 8, be(audioFrames.size(), 8));
+                std::string body(22, '\0');
+                body[20] = body[21] = 1;
+                body += track;
+                writeFile(dir / "music.nrg",
+                    audioFrames + "DAOX" + be(body.size(), 4) + body + "END!" + be(0, 4) + "NER5"
+                        + be(audioFrames.size(), 8));
+            },
+            disc::Found::AudioDisc },
+        { "something else", "notes.bin",
+            [](const fs::path& dir) { writeFile(dir / "notes.bin", std::string(100000, 'n')); },
+            disc::Found::Nothing },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch / c.name;
+        fs::create_directories(dir);
+        c.make(dir);
+        const std::string path = (dir / c.file).string();
+        const auto opened = disc::Disc::open(path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.failureDetails().found, c.found) << opened.error();
+        EXPECT_EQ(opened.failureDetails().path, path);
+        EXPECT_EQ(opened.errorKind(), disc::ErrorKind::Malformed);
+    }
+    // With its data beside it, a BlindWrite sheet is read.
+    const fs::path blind = scratch / "B6T without its data";
+    writeFile(scratch / "src" / "file.txt", "on the disc");
+    xorriso(blind / "disc.b6i", scratch / "src", "");
+    EXPECT_TRUE(disc::Disc::open((blind / "disc.b6t").string()).ok());
 }
 
 } // namespace
