@@ -93,6 +93,15 @@ inline constexpr uint64_t CopyFiles = 10000;
 // archive of one disc holds.
 inline constexpr uint64_t PackedBytes = 4700 * MiB;
 inline constexpr size_t PackedFiles = 64;
+// Nor more than this many times the archive's own size: a disc image packs
+// to a half or a third of its size, a mostly empty one to a tenth or so,
+// while a zip bomb unpacks a thousand times over. Below the floor, any
+// archive may unpack (a tiny image of a few files and much empty room).
+inline constexpr uint64_t PackedRatio = 100;
+inline constexpr uint64_t PackedFloorBytes = 64 * MiB;
+// Unpacking stops when less than this would stay free on the disk that
+// holds the cache: the cache never fills the disk for the rest of the system.
+inline constexpr uint64_t CacheFreeBytes = 1024 * MiB;
 
 } // namespace image
 
