@@ -3,6 +3,7 @@
 // confinement, threads, copies taken out, and damaged images.
 
 #include "disc/Disc.h"
+#include "disc/Identity.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1169,4 +1170,28 @@ TEST_F(ImageTest, filesInLaterTracksAreReadFromTheirTrack)
     const auto cutRead = cut->readWhole("avseq01.dat", 1 << 20);
     ASSERT_FALSE(cutRead.ok());
     EXPECT_NE(cutRead.error().find("cut short"), std::string::npos) << cutRead.error();
+}
+
+// The same disc as a folder and as images of any layout is one disc by its
+// content; another disc, or the same one with an index changed, is another.
+TEST_F(ImageTest, contentIdentityIsTheSameForTheFolderAndItsImages)
+{
+    NEED_IMAGE();
+    const auto folder = disc::Disc::openFolder((scratch / "src").string());
+    ASSERT_TRUE(folder.ok());
+    const std::string id = disc::contentIdentity(*folder);
+    ASSERT_FALSE(id.empty());
+    const fs::path dir = scratch / "identity";
+    for (const fs::path& image : { put(dir / "plain.iso", iso), put(dir / "raw.bin", frames(iso, Frame::Mode2Form1, 150)) }) {
+        const auto d = disc::Disc::openImage(image.string());
+        ASSERT_TRUE(d.ok()) << d.error();
+        EXPECT_EQ(disc::contentIdentity(*d), id) << image;
+        EXPECT_NE(d->identity(), folder->identity());
+    }
+    fs::copy(scratch / "src", dir / "changed", fs::copy_options::recursive);
+    std::string index = readFile(dir / "changed" / "Data" / "2002" / "2002.znt");
+    writeFile(dir / "changed" / "Data" / "2002" / "2002.znt", index + "x");
+    EXPECT_NE(disc::contentIdentity(*disc::Disc::openFolder((dir / "changed").string())), id);
+    fs::create_directories(dir / "empty");
+    EXPECT_EQ(disc::contentIdentity(*disc::Disc::openFolder((dir / "empty").string())), "");
 }
