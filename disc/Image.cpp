@@ -479,8 +479,10 @@ Result<Disc> Disc::openImage(std::string_view file)
 
     auto state = std::make_shared<ImageState>();
     state->fd = std::move(data.fd);
-    state->reader = std::make_shared<image::SectorReader>(
-        state->fd.get(), uint64_t(data.info.st_size), data.layout);
+    state->reader = data.decoded
+        ? std::make_shared<image::SectorReader>(std::move(data.decoded), data.layout)
+        : std::make_shared<image::SectorReader>(
+            state->fd.get(), uint64_t(data.info.st_size), data.layout);
     auto tree = iso::Tree::open(state->reader, path);
     if (!tree)
         return tree.failureDetails();

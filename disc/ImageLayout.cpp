@@ -1,5 +1,7 @@
 #include "ImageLayout.h"
 
+#include "Ecm.h"
+#include "Isz.h"
 #include "Limits.h"
 #include "Recognise.h"
 #include "Text936.h"
@@ -64,6 +66,17 @@ uint64_t dataBytesOf(
 }
 
 } // namespace
+
+SectorReader::SectorReader(std::shared_ptr<const ImageBytes> bytes, SectorLayout layout)
+    : SectorReader(-1, bytes->size(), std::move(layout))
+{
+    m_bytes = std::move(bytes);
+}
+
+int64_t SectorReader::readRaw(char* into, size_t length, uint64_t offset) const
+{
+    return m_bytes ? m_bytes->read(into, length, offset) : readFully(m_fd, into, length, offset);
+}
 
 SectorReader::SectorReader(int fd, uint64_t fileBytes, SectorLayout layout)
     : m_fd(fd)
@@ -157,7 +170,7 @@ int64_t SectorReader::readFrames(uint64_t start, uint32_t frameBytes, uint32_t d
     uint64_t position, char* into, size_t length) const
 {
     if (frameBytes == SectorBytes)
-        return readFully(m_fd, into, length, start + position);
+        return readRaw(into, length, start + position);
 
     // Raw frames: a run of them at a time, and each one's data taken out.
     constexpr uint64_t FramesAtOnce = 64;
@@ -172,8 +185,8 @@ int64_t SectorReader::readFrames(uint64_t start, uint32_t frameBytes, uint32_t d
             FramesAtOnce, (within + (length - done) + SectorBytes - 1) / SectorBytes);
         if (!buffer)
             buffer.reset(new char[FramesAtOnce * frame]);
-        const int64_t got = readFully(
-            m_fd, buffer.get(), static_cast<size_t>(frames * frame), start + sector * frame);
+        const int64_t got
+            = readRaw(buffer.get(), static_cast<size_t>(frames * frame), start + sector * frame);
         if (got < 0)
             return got;
         size_t copiedNow = 0;
@@ -203,15 +216,6 @@ constexpr unsigned char Sync[12]
 constexpr uint32_t FrameSizes[] = { 2048, 2352, 2336, 2448 };
 // A pregap of two seconds that some dumps keep in front of the data track.
 constexpr uint64_t PregapSectors = 150;
-
-bool holdsDescriptor(int fd, uint64_t fileBytes, uint64_t at)
-{
-    char id[6];
-    if (at > fileBytes || fileBytes - at < sizeof id)
-        return false;
-    return readFully(fd, id, sizeof id, at) == int64_t(sizeof id)
-        && std::memcmp(id + 1, "CD001", 5) == 0;
-}
 
 Error notAnImage(const std::string& path)
 {
@@ -651,9 +655,18 @@ bool startsWith(std::string_view text, std::string_view prefix)
 
 } // namespace
 
-bool sniffLayout(
-    int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+namespace {
+
+// sniffLayout over any way of reading the image's bytes.
+template<typename Read>
+bool sniffWith(const Read& read, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame,
+    SectorLayout& found)
 {
+    const auto holds = [&](uint64_t at) {
+        char id[6];
+        return at <= fileBytes && fileBytes - at >= sizeof id && read(id, sizeof id, at) == int64_t(sizeof id)
+            && std::memcmp(id + 1, "CD001", 5) == 0;
+    };
     uint32_t order[5] = {};
     size_t count = 0;
     if (std::find(std::begin(FrameSizes), std::end(FrameSizes), preferredFrame)
@@ -682,7 +695,7 @@ bool sniffLayout(
                 // A raw frame: its header's mode byte tells where the data
                 // starts; without a sync pattern both places are tried.
                 unsigned char header[16];
-                if (readFully(fd, reinterpret_cast<char*>(header), sizeof header, at)
+                if (read(reinterpret_cast<char*>(header), sizeof header, at)
                     != int64_t(sizeof header))
                     continue;
                 if (std::memcmp(header, Sync, sizeof Sync) == 0
@@ -694,7 +707,7 @@ bool sniffLayout(
                 }
             }
             for (size_t t = 0; t < tries; ++t) {
-                if (holdsDescriptor(fd, fileBytes, at + offsets[t])) {
+                if (holds(at + offsets[t])) {
                     found = SectorLayout { first, frame, offsets[t] };
                     return true;
                 }
@@ -703,6 +716,39 @@ bool sniffLayout(
     }
     return false;
 }
+
+} // namespace
+
+bool sniffLayout(
+    int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+{
+    return sniffWith([fd](char* into, size_t length, uint64_t at) { return readFully(fd, into, length, at); },
+        fileBytes, start, preferredFrame, found);
+}
+
+bool sniffLayout(const ImageBytes& bytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+{
+    return sniffWith([&bytes](char* into, size_t length, uint64_t at) { return bytes.read(into, length, at); },
+        bytes.size(), start, preferredFrame, found);
+}
+
+namespace {
+
+// An image whose sectors lie in `decoded` bytes.
+Result<ImageData> withDecoded(ImageData data, std::shared_ptr<const ImageBytes> decoded, const char* kind,
+    const std::string& path)
+{
+    if (!sniffLayout(*decoded, 0, 0, data.layout)) {
+        Error e = unrecognised(data.fd.get(), uint64_t(data.info.st_size), path);
+        e.message = "%1 is not a disc image: what it decodes to holds no volume descriptor";
+        return e;
+    }
+    data.decoded = std::move(decoded);
+    data.kind = kind;
+    return data;
+}
+
+} // namespace
 
 Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct stat& info)
 {
@@ -752,6 +798,19 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
     data.fd = std::move(fd);
     data.info = info;
     data.dataPath = path;
+    // Encoded images, read as the image they decode to.
+    if (head.substr(0, 4) == "IsZ!") {
+        auto decoded = openIsz(data.fd.get(), bytes, path);
+        if (!decoded)
+            return decoded.failureDetails();
+        return withDecoded(std::move(data), std::move(*decoded), "isz", path);
+    }
+    if (head.substr(0, 4) == std::string_view("ECM\0", 4)) {
+        auto decoded = openEcm(data.fd.get(), bytes, path);
+        if (!decoded)
+            return decoded.failureDetails();
+        return withDecoded(std::move(data), std::move(*decoded), "ecm", path);
+    }
     if (auto nero = parseNero(data.fd.get(), bytes))
         return openNero(path, std::move(data), std::move(*nero));
     if (sniffLayout(data.fd.get(), bytes, 0, 0, data.layout)) {

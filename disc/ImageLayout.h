@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -57,6 +58,18 @@ private:
 // sync, header, subheader and check bytes.
 inline constexpr uint32_t SectorBytes = 2048;
 
+// The bytes of an image that is stored compressed or encoded (ISZ, ECM), as
+// the plain image file would hold them, decoded as they are read. Reads may
+// come from any thread at once.
+class ImageBytes {
+public:
+    virtual ~ImageBytes() = default;
+    virtual uint64_t size() const = 0;
+    // Up to `length` bytes from `offset`: the count (fewer only at the end),
+    // or -errno (EIO for damaged data).
+    virtual int64_t read(char* into, size_t length, uint64_t offset) const = 0;
+};
+
 // A track after the data track, whose sectors lie elsewhere in the file
 // (a video CD's MPEG files, a mixed-mode disc's audio): sector
 // firstSector + n's data at start + n * frameBytes + dataOffset.
@@ -96,6 +109,8 @@ enum class Reach {
 class SectorReader {
 public:
     SectorReader(int fd, uint64_t fileBytes, SectorLayout layout);
+    // Over decoded bytes instead of a file.
+    SectorReader(std::shared_ptr<const ImageBytes> bytes, SectorLayout layout);
 
     // How many bytes of data the file holds (its last frame may be cut short).
     // With later tracks that hold data, up to the end of the last.
@@ -114,7 +129,10 @@ private:
     int64_t readFrames(uint64_t start, uint32_t frameBytes, uint32_t dataOffset,
         uint64_t position, char* into, size_t length) const;
 
-    int m_fd;
+    int64_t readRaw(char* into, size_t length, uint64_t offset) const;
+
+    int m_fd = -1;
+    std::shared_ptr<const ImageBytes> m_bytes;
     SectorLayout m_layout;
     uint64_t m_dataBytes = 0; // of the data track
     uint64_t m_fileBytes = 0;
@@ -129,7 +147,8 @@ struct ImageData {
     struct stat info { }; // of that file
     std::string dataPath; // its path (the image itself unless a sheet named another)
     SectorLayout layout;
-    const char* kind = ""; // for messages and tests: "iso", "raw", "cue", "ccd", "mds", "nrg"
+    const char* kind = ""; // for messages and tests: "iso", "raw", "cue", "ccd", "mds", "nrg", "isz", "ecm"
+    std::shared_ptr<const ImageBytes> decoded; // the bytes the sectors lie in, when not the file's own
 };
 
 // Tells what the opened file `fd` at `path` is and where its sectors lie.
@@ -143,5 +162,6 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
 // the tests.
 bool sniffLayout(
     int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found);
+bool sniffLayout(const ImageBytes& bytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found);
 
 } // namespace disc::image

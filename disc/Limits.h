@@ -88,6 +88,17 @@ inline constexpr size_t NameBytes = 1024;
 inline constexpr uint64_t CopyBytes = 1024 * MiB;
 inline constexpr uint64_t CopyFiles = 10000;
 
+// An .ecm's index of records: runs of sectors of one kind, and the raw bytes
+// between them; a Mode 2 CD takes two a sector (some 700,000), a Mode 1 one
+// a handful. 24 bytes each.
+inline constexpr uint64_t EcmRecords = 2000000;
+// What an encoded image (.ecm, .isz) may decode to: a DVD image.
+inline constexpr uint64_t DecodedBytes = 9000 * MiB;
+// An .isz chunk, decoded: UltraISO writes 64 KiB; each is decoded whole.
+inline constexpr uint64_t IszChunkBytes = 16 * MiB;
+// Its chunk table: a DVD image in 64 KiB chunks has some 72,000.
+inline constexpr uint64_t IszChunks = 4000000;
+
 // An image packed in a .zip or .7z is unpacked into the cache: a DVD image is
 // below 4.7 GB, and a sheet with its data file and a note or two is all an
 // archive of one disc holds.

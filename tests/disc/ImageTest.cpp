@@ -4,6 +4,7 @@
 
 #include "disc/Disc.h"
 #include "disc/Identity.h"
+#include "support/EncodedImages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using encoded::ecm;
+using encoded::ecmHeader;
+using encoded::isz;
 
 namespace {
 
@@ -482,6 +486,15 @@ const Layout Layouts[] = {
             return put(d / "disc.nrg",
                 nero(frames(iso, Frame::Mode2Form1), 2352, 0, NeroChunk::Daoi, false));
         } },
+    { "isz, 64 KiB chunks", "isz",
+        [](auto& d, auto& iso) { return put(d / "disc.isz", isz(iso, 2048, 65536, 4)); } },
+    { "isz of raw sectors, odd chunks, 3-byte pointers", "isz",
+        [](auto& d, auto& iso) { return put(d / "raw.isz", isz(frames(iso, Frame::Mode1), 2352, 5000, 3)); } },
+    { "ecm, mode 1", "ecm",
+        [](auto& d, auto& iso) { return put(d / "disc.ecm", ecm(frames(iso, Frame::Mode1))); } },
+    { "ecm, mode 2 after a pregap", "ecm",
+        [](auto& d, auto& iso) { return put(d / "disc.bin.ecm", ecm(frames(iso, Frame::Mode2Form1, 150))); } },
+    { "ecm of a plain 2048 image", "ecm", [](auto& d, auto& iso) { return put(d / "plain.ecm", ecm(iso)); } },
     { "nrg, ETN2, 2336 after an odd lead", "nrg",
         [](auto& d, auto& iso) {
             return put(d / "disc.nrg",
@@ -508,7 +521,8 @@ TEST_F(ImageTest, everyLayoutHoldsTheFolderByteForByte)
         const fs::path renamed = dir / "renamed.dat";
         fs::copy_file(path, renamed, fs::copy_options::overwrite_existing);
         if (std::string(layout.expectedKind) == "iso" || std::string(layout.expectedKind) == "raw"
-            || std::string(layout.expectedKind) == "nrg") {
+            || std::string(layout.expectedKind) == "nrg" || std::string(layout.expectedKind) == "ecm"
+            || std::string(layout.expectedKind) == "isz") {
             const auto again = disc::Disc::openImage(renamed.string());
             ASSERT_TRUE(again.ok()) << again.error();
             EXPECT_TRUE(again->readWhole("Data/2002/2002.znt", 1 << 20).ok());
@@ -810,6 +824,34 @@ void walkAll(const disc::Disc& d, const std::string& folder, int depth, int& bud
 
 const Damage Damages[] = {
     { "no bytes", [](auto& d, auto&) { return put(d / "empty.iso", ""); } },
+    { "isz cut inside its chunks",
+        [](auto& d, auto& iso) {
+            const std::string whole = isz(iso, 2048, 32768, 4);
+            return put(d / "cut.isz", whole.substr(0, whole.size() * 2 / 3));
+        } },
+    { "isz whose chunks are noise",
+        [](auto& d, auto& iso) {
+            std::string bytes = isz(iso, 2048, 32768, 4);
+            const std::string noise = pattern(bytes.size(), 9);
+            const size_t data = 48 + 4 * ((iso.size() + 32767) / 32768) + 2000;
+            bytes.replace(data, bytes.size() - data, noise.substr(data));
+            return put(d / "noise.isz", bytes);
+        } },
+    { "isz whose table says more than there is",
+        [](auto& d, auto& iso) {
+            std::string bytes = isz(iso, 2048, 32768, 4);
+            bytes[48 + 4 * 2 + 1] ^= 0x7F; // the third chunk's stored length
+            return put(d / "table.isz", bytes);
+        } },
+    { "ecm cut inside its records",
+        [](auto& d, auto& iso) {
+            const std::string whole = ecm(frames(iso, Frame::Mode1));
+            return put(d / "cut.ecm", whole.substr(0, whole.size() / 2));
+        } },
+    { "ecm with a count past the end",
+        [](auto& d, auto& iso) {
+            return put(d / "count.ecm", std::string("ECM\0", 4) + ecmHeader(1, 0x7FFFFFFF) + iso.substr(0, 50000));
+        } },
     { "zeros", [](auto& d, auto&) { return put(d / "zeros.iso", std::string(1 << 20, '\0')); } },
     { "random bytes", [](auto& d, auto&) { return put(d / "random.iso", pattern(1 << 20, 7)); } },
     { "random bytes after a descriptor",
