@@ -181,6 +181,48 @@ public:
         return int64_t(done);
     }
 
+    // Runs of Mode 1 sectors read as 2352-byte frames: their data is stored
+    // 2051 bytes apart, taken in one read for many sectors.
+    int64_t readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position, char* into,
+        size_t length) const override
+    {
+        size_t done = 0;
+        std::vector<char> stored;
+        while (done < length) {
+            const uint64_t at = position + done;
+            const uint64_t sector = at / 2048;
+            const size_t within = size_t(at % 2048);
+            const uint64_t frameAt = start + sector * frameBytes;
+            auto r = std::upper_bound(m_records.begin(), m_records.end(), frameAt,
+                         [](uint64_t a, const Record& rec) { return a < rec.out; })
+                - 1;
+            const bool run = frameBytes == 2352 && dataOffset == 16 && r->type == Mode1
+                && frameAt - r->out < r->outBytes() && (frameAt - r->out) % 2352 == 0;
+            if (!run) {
+                const int64_t got = ImageBytes::readData(start, frameBytes, dataOffset, at, into + done,
+                    std::min(length - done, size_t(2048) - within));
+                if (got <= 0)
+                    return done > 0 ? int64_t(done) : got;
+                done += size_t(got);
+                continue;
+            }
+            // As many sectors of this record as the read wants, up to 256.
+            const uint64_t first = (frameAt - r->out) / 2352;
+            const uint64_t sectors = std::min<uint64_t>({ r->count - first, (within + (length - done) + 2047) / 2048, 256 });
+            stored.resize(size_t(sectors * 2051));
+            const int64_t got = readStored(stored.data(), stored.size(), r->in + first * 2051);
+            if (got < 0)
+                return got;
+            for (uint64_t k = 0; k < sectors && done < length; ++k) {
+                const size_t from = k == 0 ? within : 0;
+                const size_t n = std::min(length - done, size_t(2048) - from);
+                std::memcpy(into + done, stored.data() + k * 2051 + 3 + from, n);
+                done += n;
+            }
+        }
+        return int64_t(done);
+    }
+
 private:
     int64_t readStored(char* into, size_t length, uint64_t at) const
     {

@@ -46,6 +46,24 @@ int64_t readFully(int fd, char* into, size_t length, uint64_t offset)
     return static_cast<int64_t>(done);
 }
 
+int64_t ImageBytes::readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position,
+    char* into, size_t length) const
+{
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = position + done;
+        const size_t within = static_cast<size_t>(at % SectorBytes);
+        const size_t want = std::min(length - done, size_t(SectorBytes) - within);
+        const int64_t got = read(into + done, want, start + at / SectorBytes * frameBytes + dataOffset + within);
+        if (got < 0)
+            return got;
+        done += size_t(got);
+        if (size_t(got) < want)
+            break;
+    }
+    return static_cast<int64_t>(done);
+}
+
 namespace {
 
 // The bytes of data in `sectors` frames (0: as many as there are) from
@@ -171,6 +189,8 @@ int64_t SectorReader::readFrames(uint64_t start, uint32_t frameBytes, uint32_t d
 {
     if (frameBytes == SectorBytes)
         return readRaw(into, length, start + position);
+    if (m_bytes) // only the sectors' data: what a decoder computes (checks) is never asked for
+        return m_bytes->readData(start, frameBytes, dataOffset, position, into, length);
 
     // Raw frames: a run of them at a time, and each one's data taken out.
     constexpr uint64_t FramesAtOnce = 64;

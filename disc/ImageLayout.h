@@ -68,6 +68,12 @@ public:
     // Up to `length` bytes from `offset`: the count (fewer only at the end),
     // or -errno (EIO for damaged data).
     virtual int64_t read(char* into, size_t length, uint64_t offset) const = 0;
+    // The data of sectors in frames of `frameBytes` from `start`, the 2048
+    // bytes at `dataOffset` in each: `length` bytes from `position` in that
+    // run of data. By default a read a sector; a decoder that stores the data
+    // apart from the rest of the frame takes runs at once.
+    virtual int64_t readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position,
+        char* into, size_t length) const;
 };
 
 // A track after the data track, whose sectors lie elsewhere in the file

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,12 @@ void writeFile(const fs::path& file, const std::string& bytes)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool have(const char* tool)
@@ -190,6 +197,50 @@ TEST_F(CacheTest, theBudgetIsKeptByRemovingTheLeastRecentlyUsed)
             fs::path(third->root()).parent_path().string() }));
     EXPECT_TRUE(fs::exists(cache / "other" / "keep.txt"));
     EXPECT_TRUE(third->readWhole("DATA/noise.bin", 8 << 20).ok());
+}
+
+// A RAR (version 4) holding its files stored, written from the format's
+// published description: marker, archive header, a file header per file.
+std::string rarStored(const std::string& name, const std::string& data)
+{
+    const auto le = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    const auto crc = [](const std::string& bytes) {
+        return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+    };
+    std::string out("Rar!\x1A\x07\x00", 7);
+    const std::string archive = le(0x73, 1) + le(0, 2) + le(13, 2) + le(0, 2) + le(0, 4);
+    out += le(crc(archive) & 0xFFFF, 2) + archive;
+    const std::string file = le(0x74, 1) + le(0x8000, 2) + le(32 + name.size(), 2) + le(data.size(), 4)
+        + le(data.size(), 4) + le(3, 1) + le(crc(data), 4) + le(0x5A210000, 4) + le(20, 1) + le(0x30, 1)
+        + le(name.size(), 2) + le(0100644, 4) + name;
+    out += le(crc(file) & 0xFFFF, 2) + file + data;
+    return out + std::string("\xC4\x3D\x7B\x00\x40\x07\x00", 7);
+}
+
+// A .rar is unpacked as a .zip is (measured: libarchive reads RAR 4 archives
+// with files stored); one that cannot be read is named as a RAR.
+TEST_F(CacheTest, aRarIsUnpackedAsAZipIs)
+{
+    const fs::path zip = discZip("r", 1);
+    ASSERT_EQ(std::system(("cd '" + scratch.string() + "' && bsdtar -xf r.zip").c_str()), 0);
+    const fs::path rar = scratch / "disc.rar";
+    writeFile(rar, rarStored("Magazine.iso", readFile(scratch / "r.iso")));
+    const auto d = disc::Disc::open(rar.string());
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_TRUE(d->readWhole("data/noise.bin", 2 << 20).ok());
+
+    std::string damaged = readFile(rar);
+    damaged.resize(damaged.size() / 2);
+    writeFile(scratch / "cut.rar", damaged);
+    const auto cut = disc::Disc::open((scratch / "cut.rar").string());
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.failureDetails().found, disc::Found::Rar);
+    EXPECT_EQ(filesIn(cache / "images"), 1u + 2u); // the first's folder: its image and stamp
 }
 
 } // namespace
