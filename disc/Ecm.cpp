@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <sys/uio.h>
 #include <vector>
 
 namespace disc::image {
@@ -187,7 +189,6 @@ public:
         size_t length) const override
     {
         size_t done = 0;
-        std::vector<char> stored;
         while (done < length) {
             const uint64_t at = position + done;
             const uint64_t sector = at / 2048;
@@ -206,24 +207,62 @@ public:
                 done += size_t(got);
                 continue;
             }
-            // As many sectors of this record as the read wants, up to 256.
+            // A part of a sector: read as it is stored.
             const uint64_t first = (frameAt - r->out) / 2352;
-            const uint64_t sectors = std::min<uint64_t>({ r->count - first, (within + (length - done) + 2047) / 2048, 256 });
-            stored.resize(size_t(sectors * 2051));
-            const int64_t got = readStored(stored.data(), stored.size(), r->in + first * 2051);
+            if (within != 0 || length - done < 2048) {
+                const size_t n = std::min(length - done, size_t(2048) - within);
+                const int64_t got = readStored(into + done, n, r->in + first * 2051 + 3 + within);
+                if (got < 0)
+                    return got;
+                done += n;
+                continue;
+            }
+            // Whole sectors of this record, straight into place: their data
+            // lies 2051 bytes apart, after each one's three address bytes.
+            const uint64_t sectors = std::min<uint64_t>({ r->count - first, (length - done) / 2048, IOV_MAX / 2 });
+            struct iovec pieces[IOV_MAX];
+            char address[3];
+            for (uint64_t k = 0; k < sectors; ++k) {
+                pieces[2 * k] = { address, 3 };
+                pieces[2 * k + 1] = { into + done + k * 2048, 2048 };
+            }
+            const int64_t got = readScattered(pieces, int(2 * sectors), r->in + first * 2051, sectors * 2051);
             if (got < 0)
                 return got;
-            for (uint64_t k = 0; k < sectors && done < length; ++k) {
-                const size_t from = k == 0 ? within : 0;
-                const size_t n = std::min(length - done, size_t(2048) - from);
-                std::memcpy(into + done, stored.data() + k * 2051 + 3 + from, n);
-                done += n;
-            }
+            done += size_t(sectors * 2048);
         }
         return int64_t(done);
     }
 
 private:
+    // preadv until all `total` bytes are in: the count, or -errno.
+    int64_t readScattered(struct iovec* pieces, int count, uint64_t at, uint64_t total) const
+    {
+        uint64_t done = 0;
+        while (done < total) {
+            const ssize_t n = ::preadv(m_fd, pieces, count, off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -errno;
+            if (n == 0)
+                return -EIO; // the index said the bytes are there
+            done += uint64_t(n);
+            // Past what was read: on from the piece it stopped in.
+            size_t left = size_t(n);
+            while (count > 0 && left >= pieces[0].iov_len) {
+                left -= pieces[0].iov_len;
+                ++pieces;
+                --count;
+            }
+            if (count > 0) {
+                pieces[0].iov_base = static_cast<char*>(pieces[0].iov_base) + left;
+                pieces[0].iov_len -= left;
+            }
+        }
+        return int64_t(done);
+    }
+
     int64_t readStored(char* into, size_t length, uint64_t at) const
     {
         const int64_t got = readFully(m_fd, into, length, at);

@@ -516,6 +516,18 @@ TEST_F(ImageTest, everyLayoutHoldsTheFolderByteForByte)
         EXPECT_TRUE(d->isImage());
         EXPECT_EQ(d->root(), path.string());
         expectHoldsTheFolder(*d);
+        // In pieces that start and end inside sectors.
+        const auto znt = d->open("Data/2002/2002.znt", 1 << 20);
+        ASSERT_TRUE(znt.ok());
+        std::string pieces;
+        for (uint64_t at = 5; at < (*znt)->size();) {
+            char piece[3001];
+            const auto got = (*znt)->readAt(at, piece, sizeof piece);
+            ASSERT_TRUE(got.ok() && *got > 0);
+            pieces.append(piece, *got);
+            at += *got;
+        }
+        EXPECT_TRUE(pieces == files[3].bytes.substr(5));
 
         // Told by content: the same bytes under any name.
         const fs::path renamed = dir / "renamed.dat";
