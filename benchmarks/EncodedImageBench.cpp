@@ -113,17 +113,21 @@ int main(int argc, char** argv)
         const fs::path src = out / "encoded-src";
         fs::remove_all(src);
         std::mt19937 random(7);
-        static const char* const Words[] = { "magazine ", "article ", "disc ", "2002 ", "printer ", "the ", "<p>\n" };
+        static const char* const Words[]
+            = { "magazine ", "article ", "disc ", "2002 ", "printer ", "the ", "<p>\n" };
         for (int i = 0; i < 60; ++i) {
             std::string page, noise(1 << 20, '\0');
             while (page.size() < (1 << 20))
                 page += Words[random() % 7];
             for (char& c : noise)
                 c = char(random());
-            writeFile(src / "DATA" / std::to_string(i / 10) / ("page" + std::to_string(i) + ".htm"), page);
-            writeFile(src / "BGPIC" / std::to_string(i / 10) / ("pic" + std::to_string(i) + ".jpg"), noise);
+            writeFile(src / "DATA" / std::to_string(i / 10) / ("page" + std::to_string(i) + ".htm"),
+                page);
+            writeFile(src / "BGPIC" / std::to_string(i / 10) / ("pic" + std::to_string(i) + ".jpg"),
+                noise);
         }
-        require(std::system(("xorriso -as mkisofs -quiet -J -R -o '" + iso.string() + "' '" + src.string() + "' 2>/dev/null")
+        require(std::system(("xorriso -as mkisofs -quiet -J -R -o '" + iso.string() + "' '"
+                    + src.string() + "' 2>/dev/null")
                                 .c_str())
                 == 0,
             "xorriso cannot make the image");
@@ -141,9 +145,10 @@ int main(int argc, char** argv)
     const double mb = double(bytes) / (1024 * 1024);
     std::printf("full walk of %.0f MB (median of 5, files in the page cache)\n", mb);
     std::printf("  plain .iso  %8.1f ms  %7.0f MB/s\n", plainMs, mb / plainMs * 1000);
-    std::printf("  .ecm        %8.1f ms  %7.0f MB/s  %.2fx the plain ISO's speed\n", ecmMs, mb / ecmMs * 1000,
-        plainMs / ecmMs);
-    std::printf("  .isz        %8.1f ms  %7.0f MB/s  %.2fx the plain ISO's speed (zlib and bzip2 decoding)\n", iszMs,
-        mb / iszMs * 1000, plainMs / iszMs);
+    std::printf("  .ecm        %8.1f ms  %7.0f MB/s  %.2fx the plain ISO's speed\n", ecmMs,
+        mb / ecmMs * 1000, plainMs / ecmMs);
+    std::printf("  .isz        %8.1f ms  %7.0f MB/s  %.2fx the plain ISO's speed (zlib and bzip2 "
+                "decoding)\n",
+        iszMs, mb / iszMs * 1000, plainMs / iszMs);
     return 0;
 }

@@ -231,9 +231,8 @@ uint64_t keepWithin(uint64_t budgetBytes)
         total += entry.bytes;
     uint64_t removed = 0;
     // Leftovers first, then the least recently used.
-    std::stable_partition(all.begin(), all.end(), [&](const Entry& e) {
-        return e.halfMade && mayGo(e, now);
-    });
+    std::stable_partition(
+        all.begin(), all.end(), [&](const Entry& e) { return e.halfMade && mayGo(e, now); });
     for (const Entry& entry : all) {
         if (total <= budgetBytes && !(entry.halfMade && mayGo(entry, now)))
             break;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <sys/uio.h>
 #include <vector>
 
@@ -185,8 +185,8 @@ public:
 
     // Runs of Mode 1 sectors read as 2352-byte frames: their data is stored
     // 2051 bytes apart, taken in one read for many sectors.
-    int64_t readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position, char* into,
-        size_t length) const override
+    int64_t readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position,
+        char* into, size_t length) const override
     {
         size_t done = 0;
         while (done < length) {
@@ -200,8 +200,8 @@ public:
             const bool run = frameBytes == 2352 && dataOffset == 16 && r->type == Mode1
                 && frameAt - r->out < r->outBytes() && (frameAt - r->out) % 2352 == 0;
             if (!run) {
-                const int64_t got = ImageBytes::readData(start, frameBytes, dataOffset, at, into + done,
-                    std::min(length - done, size_t(2048) - within));
+                const int64_t got = ImageBytes::readData(start, frameBytes, dataOffset, at,
+                    into + done, std::min(length - done, size_t(2048) - within));
                 if (got <= 0)
                     return done > 0 ? int64_t(done) : got;
                 done += size_t(got);
@@ -219,14 +219,16 @@ public:
             }
             // Whole sectors of this record, straight into place: their data
             // lies 2051 bytes apart, after each one's three address bytes.
-            const uint64_t sectors = std::min<uint64_t>({ r->count - first, (length - done) / 2048, IOV_MAX / 2 });
+            const uint64_t sectors
+                = std::min<uint64_t>({ r->count - first, (length - done) / 2048, IOV_MAX / 2 });
             struct iovec pieces[IOV_MAX];
             char address[3];
             for (uint64_t k = 0; k < sectors; ++k) {
                 pieces[2 * k] = { address, 3 };
                 pieces[2 * k + 1] = { into + done + k * 2048, 2048 };
             }
-            const int64_t got = readScattered(pieces, int(2 * sectors), r->in + first * 2051, sectors * 2051);
+            const int64_t got
+                = readScattered(pieces, int(2 * sectors), r->in + first * 2051, sectors * 2051);
             if (got < 0)
                 return got;
             done += size_t(sectors * 2048);
@@ -286,7 +288,8 @@ private:
             const uint64_t storedAt = r.in + sector * stored;
             if (from >= dataAt && from + want <= dataAt + dataBytes) {
                 // User data alone: stored as it is.
-                const int64_t got = readStored(into + done, want, storedAt + lead + (from - dataAt));
+                const int64_t got
+                    = readStored(into + done, want, storedAt + lead + (from - dataAt));
                 if (got < 0)
                     return got;
             } else {
@@ -328,14 +331,16 @@ private:
 
 Error damaged(const std::string& path, const std::string& why)
 {
-    Error e { ErrorKind::Malformed, "%1 is an ECM-encoded disc image that cannot be read: " + why, path };
+    Error e { ErrorKind::Malformed, "%1 is an ECM-encoded disc image that cannot be read: " + why,
+        path };
     e.found = Found::Ecm;
     return e;
 }
 
 } // namespace
 
-Result<std::shared_ptr<const ImageBytes>> openEcm(int fd, uint64_t fileBytes, const std::string& path)
+Result<std::shared_ptr<const ImageBytes>> openEcm(
+    int fd, uint64_t fileBytes, const std::string& path)
 {
     char magic[4];
     if (readFully(fd, magic, 4, 0) != 4 || std::memcmp(magic, "ECM\0", 4) != 0)
@@ -362,7 +367,8 @@ Result<std::shared_ptr<const ImageBytes>> openEcm(int fd, uint64_t fileBytes, co
             return damaged(path, "a record's count is damaged");
         const uint32_t count = uint32_t(value + 1);
         if (records.size() >= caps::EcmRecords)
-            return damaged(path, "it holds more than " + std::to_string(caps::EcmRecords) + " records");
+            return damaged(
+                path, "it holds more than " + std::to_string(caps::EcmRecords) + " records");
         const Record record { out, scan.at(), count, type };
         if (!scan.skip(uint64_t(count) * StoredBytes[type]))
             return damaged(path, "it is cut short");
@@ -373,7 +379,8 @@ Result<std::shared_ptr<const ImageBytes>> openEcm(int fd, uint64_t fileBytes, co
     }
     if (records.empty())
         return damaged(path, "it holds nothing");
-    return std::shared_ptr<const ImageBytes>(std::make_shared<EcmBytes>(fd, std::move(records), out));
+    return std::shared_ptr<const ImageBytes>(
+        std::make_shared<EcmBytes>(fd, std::move(records), out));
 }
 
 } // namespace disc::image

@@ -15,6 +15,7 @@ namespace disc::image {
 
 // The raw image the .ecm file open as `fd` (`fileBytes` long) encodes.
 // Errors name `path`, with Found::Ecm: not an ECM file, or a damaged one.
-Result<std::shared_ptr<const ImageBytes>> openEcm(int fd, uint64_t fileBytes, const std::string& path);
+Result<std::shared_ptr<const ImageBytes>> openEcm(
+    int fd, uint64_t fileBytes, const std::string& path);
 
 } // namespace disc::image

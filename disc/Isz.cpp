@@ -116,7 +116,8 @@ private:
             if (packed.size() >= 3)
                 std::memcpy(packed.data(), "BZh", 3);
             unsigned int outBytes = unsigned(out->size());
-            ok = ::BZ2_bzBuffToBuffDecompress(out->data(), &outBytes, packed.data(), unsigned(packed.size()), 0, 0)
+            ok = ::BZ2_bzBuffToBuffDecompress(
+                     out->data(), &outBytes, packed.data(), unsigned(packed.size()), 0, 0)
                     == BZ_OK
                 && outBytes == out->size();
         }
@@ -142,17 +143,20 @@ private:
 
 Error refused(const std::string& path, const std::string& why, Found found = Found::Isz)
 {
-    Error e { ErrorKind::Malformed, "%1 is an UltraISO compressed image (ISZ) that cannot be read: " + why, path };
+    Error e { ErrorKind::Malformed,
+        "%1 is an UltraISO compressed image (ISZ) that cannot be read: " + why, path };
     e.found = found;
     return e;
 }
 
 } // namespace
 
-Result<std::shared_ptr<const ImageBytes>> openIsz(int fd, uint64_t fileBytes, const std::string& path)
+Result<std::shared_ptr<const ImageBytes>> openIsz(
+    int fd, uint64_t fileBytes, const std::string& path)
 {
     unsigned char h[HeaderBytes];
-    if (readFully(fd, reinterpret_cast<char*>(h), sizeof h, 0) != int64_t(sizeof h) || std::memcmp(h, "IsZ!", 4) != 0)
+    if (readFully(fd, reinterpret_cast<char*>(h), sizeof h, 0) != int64_t(sizeof h)
+        || std::memcmp(h, "IsZ!", 4) != 0)
         return refused(path, "its header is cut short");
     if (h[16] != 0)
         return refused(path, "it is protected by a password", Found::IszPassword);
@@ -161,7 +165,8 @@ Result<std::shared_ptr<const ImageBytes>> openIsz(int fd, uint64_t fileBytes, co
     const int pointerBytes = h[33];
     const uint64_t tableAt = le(h + 35, 4), segmentsAt = le(h + 39, 4), dataAt = le(h + 43, 4);
     if (segmentsAt != 0)
-        return refused(path, "it is split into several files (.isz, .i01...); join them in UltraISO");
+        return refused(
+            path, "it is split into several files (.isz, .i01...); join them in UltraISO");
     const uint64_t size = sectorBytes * sectors;
     if (sectorBytes < 512 || sectorBytes > 4096 || size > caps::DecodedBytes || dataAt > fileBytes)
         return refused(path, "its header is damaged");
@@ -174,16 +179,19 @@ Result<std::shared_ptr<const ImageBytes>> openIsz(int fd, uint64_t fileBytes, co
         const uint64_t piece = caps::IszChunkBytes;
         for (uint64_t at = 0; at < size; at += piece)
             chunks.push_back({ dataAt + at, uint32_t(std::min(piece, size - at)), Stored });
-        return std::shared_ptr<const ImageBytes>(std::make_shared<IszBytes>(fd, std::move(chunks), uint32_t(piece), size));
+        return std::shared_ptr<const ImageBytes>(
+            std::make_shared<IszBytes>(fd, std::move(chunks), uint32_t(piece), size));
     }
-    if (pointerBytes < 1 || pointerBytes > 8 || chunkBytes < 2048 || chunkBytes > caps::IszChunkBytes
-        || count > caps::IszChunks || count * chunkBytes < size || (count - 1) * chunkBytes >= size + (size == 0))
+    if (pointerBytes < 1 || pointerBytes > 8 || chunkBytes < 2048
+        || chunkBytes > caps::IszChunkBytes || count > caps::IszChunks || count * chunkBytes < size
+        || (count - 1) * chunkBytes >= size + (size == 0))
         return refused(path, "its header is damaged");
     const uint64_t tableBytes = count * uint64_t(pointerBytes);
     if (tableAt > fileBytes || tableBytes > fileBytes - tableAt)
         return refused(path, "its table of chunks is cut short");
     std::vector<unsigned char> table(static_cast<size_t>(tableBytes), 0);
-    if (readFully(fd, reinterpret_cast<char*>(table.data()), table.size(), tableAt) != int64_t(table.size()))
+    if (readFully(fd, reinterpret_cast<char*>(table.data()), table.size(), tableAt)
+        != int64_t(table.size()))
         return refused(path, "its table of chunks cannot be read");
     for (size_t i = 0; i < table.size(); ++i)
         table[i] ^= TableKey[i % 4];
@@ -201,12 +209,14 @@ Result<std::shared_ptr<const ImageBytes>> openIsz(int fd, uint64_t fileBytes, co
         }
         // Stored chunks hold exactly what they decode to; a compressed one is
         // never much larger.
-        if ((kind == Stored && stored != decoded) || stored > 2 * chunkBytes + 4096 || stored > fileBytes - std::min(at, fileBytes))
+        if ((kind == Stored && stored != decoded) || stored > 2 * chunkBytes + 4096
+            || stored > fileBytes - std::min(at, fileBytes))
             return refused(path, "its table of chunks is damaged, or it is cut short");
         chunks.push_back({ at, uint32_t(stored), kind });
         at += stored;
     }
-    return std::shared_ptr<const ImageBytes>(std::make_shared<IszBytes>(fd, std::move(chunks), uint32_t(chunkBytes), size));
+    return std::shared_ptr<const ImageBytes>(
+        std::make_shared<IszBytes>(fd, std::move(chunks), uint32_t(chunkBytes), size));
 }
 
 } // namespace disc::image

@@ -16,6 +16,7 @@ namespace disc::image {
 // The image the .isz file open as `fd` (`fileBytes` long) holds. Errors name
 // `path`, with Found::IszPassword for an encrypted one and Found::Isz for one
 // split into parts or damaged.
-Result<std::shared_ptr<const ImageBytes>> openIsz(int fd, uint64_t fileBytes, const std::string& path);
+Result<std::shared_ptr<const ImageBytes>> openIsz(
+    int fd, uint64_t fileBytes, const std::string& path);
 
 } // namespace disc::image

@@ -22,12 +22,14 @@ bool holdsUdf(int fd, uint64_t fileBytes)
 {
     constexpr struct {
         uint32_t frame, offset;
-    } layouts[] = { { 2048, 0 }, { 2352, 16 }, { 2352, 24 }, { 2336, 8 }, { 2448, 16 }, { 2448, 24 } };
+    } layouts[]
+        = { { 2048, 0 }, { 2352, 16 }, { 2352, 24 }, { 2336, 8 }, { 2448, 16 }, { 2448, 24 } };
     for (const auto& layout : layouts) {
         for (uint64_t sector = 16; sector < 32; ++sector) {
             const uint64_t at = sector * layout.frame + layout.offset;
             char id[6];
-            if (at + sizeof id > fileBytes || readFully(fd, id, sizeof id, at) != int64_t(sizeof id))
+            if (at + sizeof id > fileBytes
+                || readFully(fd, id, sizeof id, at) != int64_t(sizeof id))
                 break;
             if (std::memcmp(id + 1, "NSR02", 5) == 0 || std::memcmp(id + 1, "NSR03", 5) == 0)
                 return true;
@@ -46,7 +48,8 @@ Error unrecognised(int fd, uint64_t fileBytes, const std::string& path)
     char headBytes[32] = {};
     const int64_t got = readFully(fd, headBytes, sizeof headBytes, 0);
     const std::string_view head(headBytes, got > 0 ? static_cast<size_t>(got) : 0);
-    const auto startsWith = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+    const auto startsWith
+        = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
 
     if (startsWith("MComprHD"))
         return found(Found::Chd,

@@ -140,8 +140,7 @@ Result<std::shared_ptr<const File>> open(
         return damaged(shown, "its header is not a compressed file's");
     if (header.size != size)
         return damaged(shown,
-            "it says " + std::to_string(header.size) + " bytes, the disc "
-                + std::to_string(size));
+            "it says " + std::to_string(header.size) + " bytes, the disc " + std::to_string(size));
     const uint64_t blocks = (size + header.blockBytes - 1) / header.blockBytes;
     if (header.headerBytes + (blocks + 1) * 4 > stored->size())
         return damaged(shown, "its block table is cut short");

@@ -3,6 +3,7 @@
 // removing what was used least recently, never what a program holds.
 
 #include "disc/Cache.h"
+
 #include "disc/CacheFolder.h"
 #include "disc/Disc.h"
 
@@ -53,7 +54,8 @@ uint64_t filesIn(const fs::path& folder)
 {
     uint64_t n = 0;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (fs::recursive_directory_iterator it(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         ++n;
     return n;
 }
@@ -86,7 +88,10 @@ protected:
         const fs::path in = scratch / ("in-" + archive.filename().string());
         for (const auto& [name, bytes] : files)
             writeFile(in / name, bytes);
-        ASSERT_EQ(std::system(("cd '" + in.string() + "' && bsdtar --format zip -cf '" + archive.string() + "' *").c_str()), 0);
+        ASSERT_EQ(std::system(("cd '" + in.string() + "' && bsdtar --format zip -cf '"
+                      + archive.string() + "' *")
+                                  .c_str()),
+            0);
     }
 
     // A zip of a small disc image whose file holds `seed` bytes of noise, so
@@ -104,9 +109,15 @@ protected:
         }
         writeFile(src / "DATA" / "noise.bin", noise);
         const fs::path iso = scratch / (name + ".iso");
-        EXPECT_EQ(std::system(("xorriso -as mkisofs -quiet -J -o '" + iso.string() + "' '" + src.string() + "' 2>/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system(("xorriso -as mkisofs -quiet -J -o '" + iso.string() + "' '"
+                      + src.string() + "' 2>/dev/null")
+                                  .c_str()),
+            0);
         const fs::path archive = scratch / (name + ".zip");
-        EXPECT_EQ(std::system(("cd '" + scratch.string() + "' && bsdtar --format zip -cf '" + archive.string() + "' '" + name + ".iso'").c_str()), 0);
+        EXPECT_EQ(std::system(("cd '" + scratch.string() + "' && bsdtar --format zip -cf '"
+                      + archive.string() + "' '" + name + ".iso'")
+                                  .c_str()),
+            0);
         fs::remove(iso);
         return archive;
     }
@@ -210,14 +221,15 @@ std::string rarStored(const std::string& name, const std::string& data)
         return out;
     };
     const auto crc = [](const std::string& bytes) {
-        return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+        return uint32_t(
+            ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
     };
     std::string out("Rar!\x1A\x07\x00", 7);
     const std::string archive = le(0x73, 1) + le(0, 2) + le(13, 2) + le(0, 2) + le(0, 4);
     out += le(crc(archive) & 0xFFFF, 2) + archive;
-    const std::string file = le(0x74, 1) + le(0x8000, 2) + le(32 + name.size(), 2) + le(data.size(), 4)
-        + le(data.size(), 4) + le(3, 1) + le(crc(data), 4) + le(0x5A210000, 4) + le(20, 1) + le(0x30, 1)
-        + le(name.size(), 2) + le(0100644, 4) + name;
+    const std::string file = le(0x74, 1) + le(0x8000, 2) + le(32 + name.size(), 2)
+        + le(data.size(), 4) + le(data.size(), 4) + le(3, 1) + le(crc(data), 4) + le(0x5A210000, 4)
+        + le(20, 1) + le(0x30, 1) + le(name.size(), 2) + le(0100644, 4) + name;
     out += le(crc(file) & 0xFFFF, 2) + file + data;
     return out + std::string("\xC4\x3D\x7B\x00\x40\x07\x00", 7);
 }

@@ -40,7 +40,8 @@ Holder startHolder(const fs::path& image, const fs::path& runtime)
         ::close(in[1]);
         ::close(out[0]);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::execl(COPY_HOLDER, COPY_HOLDER, image.c_str(), "DATA/FILE.TXT", static_cast<char*>(nullptr));
+        ::execl(
+            COPY_HOLDER, COPY_HOLDER, image.c_str(), "DATA/FILE.TXT", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);
@@ -81,8 +82,8 @@ TEST(CopyLifetime, copiesGoWithTheProgramHoweverItEnds)
     fs::create_directories(runtime);
     std::ofstream(scratch / "src" / "DATA" / "FILE.TXT") << "copied out";
     const fs::path image = scratch / "disc.iso";
-    ASSERT_EQ(std::system(("xorriso -as mkisofs -quiet -R -o '" + image.string() + "' '" + (scratch / "src").string()
-                              + "' 2>/dev/null")
+    ASSERT_EQ(std::system(("xorriso -as mkisofs -quiet -R -o '" + image.string() + "' '"
+                  + (scratch / "src").string() + "' 2>/dev/null")
                               .c_str()),
         0);
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -41,7 +41,8 @@ void writeFile(const fs::path& file, const std::string& bytes)
 // Text that compresses as text does: words from a small set.
 std::string words(size_t size, uint32_t seed)
 {
-    static const char* const Words[] = { "disc ", "image ", "magazine ", "article\n", "2002 ", "the " };
+    static const char* const Words[]
+        = { "disc ", "image ", "magazine ", "article\n", "2002 ", "the " };
     std::mt19937 random(seed);
     std::string out;
     while (out.size() < size)
@@ -86,8 +87,8 @@ protected:
     // folder is mapped; the image's bytes (empty when xorriso failed).
     std::string xorriso(const fs::path& image, const fs::path& folder, const std::string& options)
     {
-        const std::string command = "xorriso -outdev '" + image.string() + "' -map '" + folder.string()
-            + "' / " + options + " -- >/dev/null 2>&1";
+        const std::string command = "xorriso -outdev '" + image.string() + "' -map '"
+            + folder.string() + "' / " + options + " -- >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return readFile(image);
     }
@@ -122,7 +123,8 @@ TEST_F(ImageFormatTest, zisofsFilesReadInflated)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path image = scratch / (std::string(c.name) + ".iso");
-        const std::string bytes = xorriso(image, scratch / "src", std::string(c.options) + " -set_filter_r --zisofs /");
+        const std::string bytes
+            = xorriso(image, scratch / "src", std::string(c.options) + " -set_filter_r --zisofs /");
         ASSERT_FALSE(bytes.empty());
         // The filter was applied: the text is not in the image as it is.
         ASSERT_EQ(bytes.find(files[0].bytes.substr(0, 4000)), std::string::npos);
@@ -140,7 +142,8 @@ TEST_F(ImageFormatTest, zisofsFilesReadInflated)
             // Pieces across a block's end, from a file opened once.
             const auto file = d->open(f.path, 1 << 20);
             ASSERT_TRUE(file.ok());
-            for (const uint64_t at : { uint64_t(0), uint64_t(32760), uint64_t(65530), f.bytes.size() - 1 }) {
+            for (const uint64_t at :
+                { uint64_t(0), uint64_t(32760), uint64_t(65530), f.bytes.size() - 1 }) {
                 if (at >= f.bytes.size())
                     continue;
                 char piece[20] = {};
@@ -168,7 +171,8 @@ TEST_F(ImageFormatTest, compressedFilesThatCannotBeReadAreRefusedByName)
     writeFile(scratch / "src" / "plain.txt", "plain");
 
     // zisofs version 2, which this reader does not know, both as "ZF" and "Z2".
-    for (const char* options : { "-zisofs version_2=on:susp_z2=off", "-zisofs version_2=on:susp_z2=on" }) {
+    for (const char* options :
+        { "-zisofs version_2=on:susp_z2=off", "-zisofs version_2=on:susp_z2=on" }) {
         SCOPED_TRACE(options);
         const fs::path image = scratch / "v2.iso";
         fs::remove(image);
@@ -274,17 +278,23 @@ TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
                 // mkudffs when it is there; else the volume recognition sectors alone.
                 const fs::path image = dir / "dvd.iso";
                 std::string bytes(40 * 2048, '\0');
-                for (const auto& [sector, id] : { std::pair { 16, "BEA01" }, { 17, "NSR03" }, { 18, "TEA01" } })
+                for (const auto& [sector, id] :
+                    { std::pair { 16, "BEA01" }, { 17, "NSR03" }, { 18, "TEA01" } })
                     bytes.replace(sector * 2048 + 1, 5, id);
                 writeFile(image, bytes);
                 if (have("mkudffs")) {
                     fs::resize_file(image, 2 << 20);
-                    std::system(("mkudffs --media-type=cdr '" + image.string() + "' >/dev/null 2>&1").c_str());
+                    std::system(
+                        ("mkudffs --media-type=cdr '" + image.string() + "' >/dev/null 2>&1")
+                            .c_str());
                 }
             },
             disc::Found::UdfDisc },
         { "CHD", "game.chd",
-            [&](const fs::path& dir) { writeFile(dir / "game.chd", "MComprHD" + be(124, 4) + be(5, 4) + std::string(200, '\1')); },
+            [&](const fs::path& dir) {
+                writeFile(
+                    dir / "game.chd", "MComprHD" + be(124, 4) + be(5, 4) + std::string(200, '\1'));
+            },
             disc::Found::Chd },
         { "ISZ with a password", "locked.isz",
             [](const fs::path& dir) {
@@ -296,16 +306,26 @@ TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
             },
             disc::Found::IszPassword },
         { "ECM that cannot be decoded", "broken.ecm",
-            [](const fs::path& dir) { writeFile(dir / "broken.ecm", std::string("ECM\0", 4) + std::string(64, '\xFF')); },
+            [](const fs::path& dir) {
+                writeFile(dir / "broken.ecm", std::string("ECM\0", 4) + std::string(64, '\xFF'));
+            },
             disc::Found::Ecm },
         { "B6T without its data", "disc.b6t",
-            [](const fs::path& dir) { writeFile(dir / "disc.b6t", "BWT5 STREAM SIGN" + std::string(300, '\0')); },
+            [](const fs::path& dir) {
+                writeFile(dir / "disc.b6t", "BWT5 STREAM SIGN" + std::string(300, '\0'));
+            },
             disc::Found::BlindWrite },
         { "RAR", "disc.rar",
-            [](const fs::path& dir) { writeFile(dir / "disc.rar", std::string("Rar!\x1A\x07\x00", 7) + std::string(100, '\x07')); },
+            [](const fs::path& dir) {
+                writeFile(dir / "disc.rar",
+                    std::string("Rar!\x1A\x07\x00", 7) + std::string(100, '\x07'));
+            },
             disc::Found::Rar },
         { "DAA", "disc.daa",
-            [](const fs::path& dir) { writeFile(dir / "disc.daa", std::string("DAA\0\0\0\0\0", 8) + std::string(300, '\1')); },
+            [](const fs::path& dir) {
+                writeFile(
+                    dir / "disc.daa", std::string("DAA\0\0\0\0\0", 8) + std::string(300, '\1'));
+            },
             disc::Found::Daa },
         { "audio CD as .cue", "music.cue",
             [&](const fs::path& dir) {

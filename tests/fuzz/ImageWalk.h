@@ -114,12 +114,15 @@ inline void openAndWalk(const Scratch& scratch)
 }
 
 // Puts `prefix` and then the input into the scratch file.
-inline void writeInput(const Scratch& scratch, const std::string& prefix, const uint8_t* data, size_t size)
+inline void writeInput(
+    const Scratch& scratch, const std::string& prefix, const uint8_t* data, size_t size)
 {
-    if (::ftruncate(scratch.fd, 0) != 0 || ::pwrite(scratch.fd, prefix.data(), prefix.size(), 0) != ssize_t(prefix.size()))
+    if (::ftruncate(scratch.fd, 0) != 0
+        || ::pwrite(scratch.fd, prefix.data(), prefix.size(), 0) != ssize_t(prefix.size()))
         std::abort();
     for (size_t done = 0; done < size;) {
-        const ssize_t n = ::pwrite(scratch.fd, data + done, size - done, off_t(prefix.size() + done));
+        const ssize_t n
+            = ::pwrite(scratch.fd, data + done, size - done, off_t(prefix.size() + done));
         if (n <= 0)
             std::abort();
         done += size_t(n);

@@ -72,7 +72,8 @@ inline std::string ecm(const std::string& raw)
 // An image as UltraISO's .isz: chunks of `chunkBytes`, all-zero ones left
 // out, the others by turns zlib, bzip2 (its "BZh" blanked, as UltraISO
 // stores it) and stored; the table of lengths XOR-ed with its key.
-inline std::string isz(std::string image, uint32_t sectorBytes, uint32_t chunkBytes, int pointerBytes)
+inline std::string isz(
+    std::string image, uint32_t sectorBytes, uint32_t chunkBytes, int pointerBytes)
 {
     image.resize((image.size() + sectorBytes - 1) / sectorBytes * sectorBytes, '\0');
     const size_t count = (image.size() + chunkBytes - 1) / chunkBytes;
@@ -88,13 +89,15 @@ inline std::string isz(std::string image, uint32_t sectorBytes, uint32_t chunkBy
             kind = 2;
             uLongf n = compressBound(uLong(chunk.size()));
             stored.assign(n, '\0');
-            compress2(reinterpret_cast<Bytef*>(stored.data()), &n, reinterpret_cast<const Bytef*>(chunk.data()), uLong(chunk.size()), 9);
+            compress2(reinterpret_cast<Bytef*>(stored.data()), &n,
+                reinterpret_cast<const Bytef*>(chunk.data()), uLong(chunk.size()), 9);
             stored.resize(n);
         } else if (i % 3 == 1) {
             kind = 3;
             unsigned n = unsigned(chunk.size() + chunk.size() / 100 + 600);
             stored.assign(n, '\0');
-            BZ2_bzBuffToBuffCompress(stored.data(), &n, const_cast<char*>(chunk.data()), unsigned(chunk.size()), 9, 0, 0);
+            BZ2_bzBuffToBuffCompress(stored.data(), &n, const_cast<char*>(chunk.data()),
+                unsigned(chunk.size()), 9, 0, 0);
             stored.resize(n);
             stored.replace(0, 3, std::string(3, '\0'));
         }
