@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -198,6 +199,15 @@ Result<std::string> madeProcessFolder(const std::string& shown)
             shown };
     static const bool registered = std::atexit(removeProcessFolder) == 0;
     (void)registered;
+    // Locked for as long as the process lives: a process that cannot see this
+    // one's id (another pid namespace sharing the runtime folder) still sees
+    // the lock, and leaves the folder alone.
+    static int locked = -1;
+    if (locked >= 0)
+        ::close(locked);
+    locked = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (locked >= 0)
+        ::flock(locked, LOCK_EX | LOCK_NB);
     // The handler reads the path only while it is not being changed.
     g_folderSet.store(false);
     std::memcpy(g_folder, pattern.c_str(), pattern.size() + 1);
@@ -235,8 +245,14 @@ void removeLeftoverCopies()
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
             continue;
-        if (startTimeOf(pid) != start)
+        if (startTimeOf(pid) == start)
+            continue; // its process is running
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) // nobody holds it
             gone.push_back(base + "/" + name);
+        ::close(fd);
     }
     ::closedir(dir);
     for (const std::string& folder : gone)

@@ -39,8 +39,10 @@ bool safeName(std::string_view name);
 // Removes a folder and everything below it, following no links.
 void removeTree(const std::string& path);
 
-// Removes the copy folders of this user's processes that are gone; done by
-// the first copy a process makes, and by a program at its start.
+// Removes the copy folders of this user's processes that are gone (by
+// process id and start time, and by the lock each process holds on its
+// folder while it lives); done by the first copy a process makes, and by a
+// program at its start.
 void removeLeftoverCopies();
 
 } // namespace disc::image

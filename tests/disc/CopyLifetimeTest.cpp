@@ -12,6 +12,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,18 @@ TEST(CopyLifetime, copiesGoWithTheProgramHoweverItEnds)
     EXPECT_EQ(waitFor(running), 0);
     EXPECT_FALSE(fs::exists(processFolderOf(running.copy, runtime)));
     EXPECT_TRUE(fs::is_empty(runtime));
+
+    // A folder whose process this one cannot see (another pid namespace
+    // sharing the runtime folder) but which is locked stays; unlocked, it goes.
+    const fs::path unseen = runtime / "discfront-999999999-1-abcdef";
+    fs::create_directories(unseen);
+    const int lock = ::open(unseen.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    disc::image::removeLeftoverCopies();
+    EXPECT_TRUE(fs::exists(unseen));
+    ::close(lock);
+    disc::image::removeLeftoverCopies();
+    EXPECT_FALSE(fs::exists(unseen));
     fs::remove_all(scratch);
 }
 
