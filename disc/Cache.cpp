@@ -207,9 +207,14 @@ std::vector<Entry> entries()
 {
     const std::string top = cacheFolder();
     std::vector<Entry> found;
-    for (const auto& [sub, kind] : { std::pair { "images", Kind::Image }, { "trees", Kind::Tree } })
+    for (const auto& [sub, kind] : { std::pair { "images", Kind::Image }, { "trees", Kind::Tree } }) {
+        // Only a folder of its own: a link there is not followed.
+        struct stat info { };
+        if (::lstat((top + "/" + sub).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
         for (const std::string& name : foldersIn(top + "/" + sub))
             found.push_back(entryOf(kind, top + "/" + sub + "/" + name, name));
+    }
     for (const std::string& name : foldersIn(top)) {
         if (name == "images" || name == "trees")
             continue;

@@ -207,6 +207,14 @@ TEST_F(CacheTest, theBudgetIsKeptByRemovingTheLeastRecentlyUsed)
         (std::vector<std::string> { (cache / "images" / "00bb.new-abcdef").string(),
             fs::path(third->root()).parent_path().string() }));
     EXPECT_TRUE(fs::exists(cache / "other" / "keep.txt"));
+
+    // A link in place of trees/ is not followed: what it leads to stays.
+    writeFile(scratch / "elsewhere" / "x" / "precious.txt", "keep");
+    fs::create_directory_symlink(scratch / "elsewhere", cache / "trees-link");
+    fs::remove_all(cache / "trees");
+    fs::create_directory_symlink(scratch / "elsewhere", cache / "trees");
+    disc::cache::clear();
+    EXPECT_TRUE(fs::exists(scratch / "elsewhere" / "x" / "precious.txt"));
     EXPECT_TRUE(third->readWhole("DATA/noise.bin", 8 << 20).ok());
 }
 

@@ -731,8 +731,16 @@ TEST_F(ImageTest, pathsStayOnTheDiscAndIgnoreLetterCase)
 TEST_F(ImageTest, twoThreadsReadOneFileAtOnce)
 {
     NEED_IMAGE();
-    for (const Frame frame : { Frame::Mode1, Frame::Mode2Sub }) {
-        const fs::path path = put(scratch / "threads.bin", frames(iso, frame, 150));
+    // Raw frames, and the encoded images whose decoders keep what they decoded.
+    const std::pair<const char*, std::string> images[] = {
+        { "threads.bin", frames(iso, Frame::Mode1, 150) },
+        { "threads2.bin", frames(iso, Frame::Mode2Sub, 150) },
+        { "threads.isz", isz(iso, 2048, 4096, 4) },
+        { "threads.ecm", ecm(frames(iso, Frame::Mode2Form1)) },
+    };
+    for (const auto& [name, bytes] : images) {
+        SCOPED_TRACE(name);
+        const fs::path path = put(scratch / name, bytes);
         const auto d = disc::Disc::openImage(path.string());
         ASSERT_TRUE(d.ok()) << d.error();
         const auto file = d->open("data/2002/2002.znt", 1 << 20);
