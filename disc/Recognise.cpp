@@ -89,6 +89,22 @@ Error unrecognised(int fd, uint64_t fileBytes, const std::string& path)
             "%1 is a PowerISO compressed image (DAA), which cannot be read here: convert it to "
             "an .iso in PowerISO",
             path);
+    // DiscJuggler ends its images with its version and where its track list
+    // is. A first track of data is read as a raw image is; anything else not.
+    unsigned char tail[8];
+    if (fileBytes >= sizeof tail
+        && readFully(fd, reinterpret_cast<char*>(tail), sizeof tail, fileBytes - sizeof tail) == 8) {
+        const uint32_t version = uint32_t(tail[0]) | uint32_t(tail[1]) << 8 | uint32_t(tail[2]) << 16
+            | uint32_t(tail[3]) << 24;
+        const uint32_t where = uint32_t(tail[4]) | uint32_t(tail[5]) << 8 | uint32_t(tail[6]) << 16
+            | uint32_t(tail[7]) << 24;
+        if (version >= 0x80000004 && version <= 0x80000006 && where > 0 && where < fileBytes)
+            return found(Found::Cdi,
+                "%1 is a DiscJuggler image (CDI) whose data does not lie in its first track (an "
+                "audio CD, or data in a later session), which cannot be read here: convert it to "
+                "an .iso or a .cue and .bin",
+                path);
+    }
     if (holdsUdf(fd, fileBytes))
         return found(Found::UdfDisc,
             "%1 is a disc image with only a UDF file system (as DVDs have), which cannot be read "

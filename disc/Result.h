@@ -30,6 +30,7 @@ enum class Found {
     Rar, // a RAR archive whose disc image could not be unpacked
     Daa, // PowerISO's compressed image
     AudioDisc, // a CD of audio tracks alone
+    Cdi, // a DiscJuggler image whose data track is not its first
 };
 
 // A reader's failure. Its text is kept in parts, each in its own encoding, so

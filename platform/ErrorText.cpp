@@ -63,6 +63,10 @@ QString foundText(const disc::Error& error)
         return QStringLiteral("“%1”是 PowerISO 压缩映像（DAA），本程序读不了：请用 PowerISO 把它转换成 ISO "
                               "文件。")
             .arg(file);
+    case disc::Found::Cdi:
+        return QStringLiteral("“%1”是 DiscJuggler 映像（CDI），但它的数据不在第一条轨道上（音乐 CD，或数据在后面的区段里），"
+                              "本程序读不了：请把它转换成 ISO 文件或 .cue/.bin 文件。")
+            .arg(file);
     case disc::Found::AudioDisc:
         return QStringLiteral("“%1”是音乐 CD 的映像：只有音轨，没有可以读取的数据轨。").arg(file);
     }

@@ -351,6 +351,12 @@ TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
                         + be(audioFrames.size(), 8));
             },
             disc::Found::AudioDisc },
+        { "DiscJuggler image of audio", "music.cdi",
+            [&](const fs::path& dir) {
+                // Its track list, then its version (3.5) and the list's distance from the end.
+                writeFile(dir / "music.cdi", audioFrames + std::string(300, '\2') + std::string("\x06\0\0\x80", 4) + std::string("\x34\x01\0\0", 4));
+            },
+            disc::Found::Cdi },
         { "something else", "notes.bin",
             [](const fs::path& dir) { writeFile(dir / "notes.bin", std::string(100000, 'n')); },
             disc::Found::Nothing },

@@ -490,6 +490,12 @@ const Layout Layouts[] = {
         [](auto& d, auto& iso) { return put(d / "disc.isz", isz(iso, 2048, 65536, 4)); } },
     { "isz of raw sectors, odd chunks, 3-byte pointers", "isz",
         [](auto& d, auto& iso) { return put(d / "raw.isz", isz(frames(iso, Frame::Mode1), 2352, 5000, 3)); } },
+    { "cdi, its data first, after a pregap, then its track list and footer", "raw",
+        [](auto& d, auto& iso) {
+            return put(d / "disc.cdi",
+                frames(iso, Frame::Mode2Form1, 150) + std::string(400, '\3') + std::string("\x06\0\0\x80", 4)
+                    + std::string("\x98\x01\0\0", 4));
+        } },
     { "ecm, mode 1", "ecm",
         [](auto& d, auto& iso) { return put(d / "disc.ecm", ecm(frames(iso, Frame::Mode1))); } },
     { "ecm, mode 2 after a pregap", "ecm",

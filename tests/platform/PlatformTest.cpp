@@ -144,6 +144,7 @@ private slots:
             { disc::Found::Rar, QStringLiteral("RAR") },
             { disc::Found::Daa, QStringLiteral("DAA") },
             { disc::Found::AudioDisc, QStringLiteral("音乐 CD") },
+            { disc::Found::Cdi, QStringLiteral("CDI") },
         };
         for (const auto& c : cases) {
             disc::Error e { disc::ErrorKind::Malformed, "%1", "/d/\xE5\xB0\x81.img" };
