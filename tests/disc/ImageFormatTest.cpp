@@ -292,8 +292,18 @@ TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
             disc::Found::UdfDisc },
         { "CHD", "game.chd",
             [&](const fs::path& dir) {
+                // chdman (mame-tools) when it is there; else its header alone.
                 writeFile(
                     dir / "game.chd", "MComprHD" + be(124, 4) + be(5, 4) + std::string(200, '\1'));
+                if (have("chdman")) {
+                    fs::remove(dir / "game.chd");
+                    writeFile(dir / "src" / "a.txt", "text");
+                    const std::string iso = (dir / "game.iso").string();
+                    std::system(("xorriso -as mkisofs -quiet -o '" + iso + "' '"
+                        + (dir / "src").string() + "' 2>/dev/null && chdman createcd -i '" + iso
+                        + "' -o '" + (dir / "game.chd").string() + "' >/dev/null 2>&1")
+                                    .c_str());
+                }
             },
             disc::Found::Chd },
         { "ISZ with a password", "locked.isz",
@@ -354,7 +364,9 @@ TEST_F(ImageFormatTest, filesThatAreNoReadableImageAreNamedForWhatTheyAre)
         { "DiscJuggler image of audio", "music.cdi",
             [&](const fs::path& dir) {
                 // Its track list, then its version (3.5) and the list's distance from the end.
-                writeFile(dir / "music.cdi", audioFrames + std::string(300, '\2') + std::string("\x06\0\0\x80", 4) + std::string("\x34\x01\0\0", 4));
+                writeFile(dir / "music.cdi",
+                    audioFrames + std::string(300, '\2') + std::string("\x06\0\0\x80", 4)
+                        + std::string("\x34\x01\0\0", 4));
             },
             disc::Found::Cdi },
         { "something else", "notes.bin",
