@@ -414,6 +414,7 @@ std::optional<CueSheet> parseCue(std::string_view text)
     CueSheet cue;
     bool inTrack = false, dataTrack = false, haveIndex = false;
     size_t tracks = 0;
+    bool known = false; // the first data track is read: the rest only looked through for files
     while (!text.empty()) {
         const size_t eol = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, eol);
@@ -443,14 +444,17 @@ std::optional<CueSheet> parseCue(std::string_view text)
             if (cue.file.empty())
                 return std::nullopt;
         } else if (sameWord(word, "TRACK") && !cue.file.empty()) {
-            if (dataTrack)
-                break; // the first data track is known
+            if (dataTrack) {
+                // The first data track is known; only another FILE matters now.
+                known = true;
+                continue;
+            }
             nextToken(line);
             ++tracks;
             cue.frameBytes = frameOfMode(nextToken(line));
             inTrack = true;
             dataTrack = cue.frameBytes != 0;
-        } else if (sameWord(word, "INDEX") && inTrack && dataTrack && !haveIndex) {
+        } else if (sameWord(word, "INDEX") && inTrack && dataTrack && !haveIndex && !known) {
             if (nextToken(line) == "01" && parseMsf(nextToken(line), cue.indexFrames))
                 haveIndex = true;
         }
@@ -491,7 +495,7 @@ Result<ImageData> openCue(const std::string& path, std::string_view text)
         starts.push_back(cue->indexFrames * cue->frameBytes);
     starts.push_back(0);
     auto located = withLayout(std::move(*opened), path, starts, cue->frameBytes);
-    if (located && (cue->otherFiles || text.find("FILE", 0) != text.rfind("FILE")))
+    if (located && cue->otherFiles)
         located->layout.moreTracks = true;
     return located;
 }
