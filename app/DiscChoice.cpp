@@ -30,8 +30,10 @@ void sayNoDisc(const QString& dir)
 // read, or what it lacks; empty when it is one.
 QString imageProblem(const QString& path, const disc::Result<disc::Disc>& opened)
 {
-    if (!opened)
-        return platform::errorText(opened);
+    if (!opened) {
+        const QString found = platform::foundText(opened.failureDetails());
+        return found.isEmpty() ? platform::errorText(opened) : found;
+    }
     const QStringList missing = platform::missingDiscFiles(*opened);
     if (missing.isEmpty())
         return {};

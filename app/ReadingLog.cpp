@@ -1,5 +1,7 @@
 #include "ReadingLog.h"
 
+#include "disc/Identity.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -59,14 +61,33 @@ QString ReadArticle::shown() const
     return year > 0 ? QStringLiteral("%1 · %2").arg(year).arg(title) : title;
 }
 
-ReadingLog::ReadingLog(const std::string& discIdentity)
+QString ReadingLog::fileFor(const std::string& identity)
 {
-    // The identity names a place on this machine: its hash names the file.
-    const QByteArray key = QCryptographicHash::hash(QByteArray::fromStdString(discIdentity), QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(32);
-    m_file = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/discfront/reading/")
+    // The identity's hash names the file.
+    const QByteArray key
+        = QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha256).toHex().left(32);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/discfront/reading/")
         + QString::fromLatin1(key) + QStringLiteral(".json");
+}
+
+ReadingLog::ReadingLog(const std::string& discIdentity)
+    : m_file(fileFor(discIdentity))
+{
+    load();
+}
+
+ReadingLog::ReadingLog(const disc::Disc& disc)
+{
+    const std::string content = disc::contentIdentity(disc);
+    m_file = fileFor(content.empty() ? disc.identity() : content);
+    if (!content.empty() && !QFile::exists(m_file)) {
+        // What was read before the log went by the disc's content: read from
+        // the old file, kept in the new one from the next change on.
+        const QString kept = std::exchange(m_file, fileFor(disc.identity()));
+        load();
+        m_file = kept;
+        return;
+    }
     load();
 }
 

@@ -4,6 +4,11 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+
+namespace disc {
+class Disc;
+}
 
 // An article of the archive as the reader met it: its page, by its path on
 // the disc as the browser asks for it, its year and its title.
@@ -23,8 +28,12 @@ struct ReadArticle {
 // written costs the memory of what was read, never the reading.
 class ReadingLog {
 public:
-    // The log of the disc with this identity (disc::Disc::identity()).
+    // The log of the disc with this identity.
     explicit ReadingLog(const std::string& discIdentity);
+    // The log of this disc, by what it holds (disc::contentIdentity), so that
+    // its folder and its images share one; a log kept before by the disc's
+    // place (disc::Disc::identity()) is taken over.
+    explicit ReadingLog(const disc::Disc& disc);
 
     // The most recently read articles, the latest first, at most MostRecent.
     const QList<ReadArticle>& recent() const { return m_recent; }
@@ -48,6 +57,7 @@ public:
     static constexpr qsizetype MostBookmarks = 2000;
 
 private:
+    static QString fileFor(const std::string& identity);
     void load();
     void save() const;
 

@@ -422,7 +422,7 @@ void TForm2::FormShow()
     const bool ok = DiscApplication::guarded([this] {
         // The browser opens where the reader left it: the last article read,
         // in its year, unless it is no longer on the disc.
-        m_reading = std::make_unique<ReadingLog>(applicationDisc().identity());
+        m_reading = std::make_unique<ReadingLog>(applicationDisc());
         m_openingYear = disc::layout::YearCount - 1;
         m_openingPage = QString::fromLatin1(disc::layout::OpeningYear.firstPage);
         if (!m_reading->recent().isEmpty()) {

@@ -7,6 +7,8 @@
 #include "Gallery.h"
 #include "ScriptedRun.h"
 #include "TForm1.h"
+#include "disc/Cache.h"
+#include "disc/Extract.h"
 #include "platform/DiscLocation.h"
 #include "platform/ArgumentPath.h"
 #include "platform/Gbk.h"
@@ -213,6 +215,10 @@ int main(int argc, char** argv)
             TForm1::prefetchPictures(*opened);
         }
 
+    // Copies a killed or crashed run took out of an image go now.
+    disc::image::removeLeftoverCopies();
+    // The cache within its budget, whatever the last run left in it.
+    disc::cache::keepWithin(disc::cache::budget());
     prepareEnvironment();
     // The web engine describes its OpenGL set-up on every start; that is for
     // Qt's developers, not for someone who opened a disc from a terminal.

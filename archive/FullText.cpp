@@ -3,6 +3,7 @@
 #include "ArchiveIndex.h"
 #include "FullTextLimits.h"
 #include "Sha256.h"
+#include "disc/Cache.h"
 #include "disc/CacheFolder.h"
 #include "disc/Disc.h"
 #include "disc/Layout.h"
@@ -1152,6 +1153,7 @@ disc::Result<std::shared_ptr<FullTextIndex>> openFullTextIndex(const disc::Disc&
         if (auto beside = FullTextIndex::open(besideImageDir(disc), id, &disc))
             return beside;
     const std::string cache = cacheFor(id); // the disc is listed once, for the id
+    disc::cache::markUsed(cache); // the cache keeps what was used last
     auto cached = FullTextIndex::open(cache, id, &disc);
     if (cached || !build)
         return cached;

@@ -1,5 +1,7 @@
 #include "Disc.h"
 
+#include "Cache.h"
+#include "Extract.h"
 #include "Path.h"
 
 #include <cerrno>
@@ -137,6 +139,36 @@ private:
     std::string m_root, m_realRoot, m_identity;
 };
 
+// A disc whose files lie in the cache, held there while it is open.
+class HeldSource final : public Disc::Source {
+public:
+    HeldSource(std::shared_ptr<const Disc::Source> source, cache::Hold hold)
+        : m_source(std::move(source))
+        , m_hold(std::move(hold))
+    {
+    }
+    const std::string& root() const override { return m_source->root(); }
+    bool isImage() const override { return m_source->isImage(); }
+    const std::string& identity() const override { return m_source->identity(); }
+    Result<Entry> find(std::string_view relative) const override { return m_source->find(relative); }
+    Result<std::shared_ptr<const File>> open(std::string_view relative, uint64_t cap) const override
+    {
+        return m_source->open(relative, cap);
+    }
+    Result<std::vector<Entry>> list(std::string_view relativeFolder, size_t maxNames) const override
+    {
+        return m_source->list(relativeFolder, maxNames);
+    }
+    Result<std::string> localPath(std::string_view relative, bool withFolder) const override
+    {
+        return m_source->localPath(relative, withFolder);
+    }
+
+private:
+    std::shared_ptr<const Disc::Source> m_source;
+    cache::Hold m_hold;
+};
+
 } // namespace
 
 Result<Disc> Disc::open(std::string_view path, const Progress& progress)
@@ -146,13 +178,32 @@ Result<Disc> Disc::open(std::string_view path, const Progress& progress)
     if (::stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return openFolder(path);
     if (isPackedImage(file)) {
+        // A .rar that cannot be read is said to be one (libarchive reads
+        // some of their compression methods, not all).
+        const auto said = [&](Error e) {
+            char head[4] = {};
+            if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); fd >= 0) {
+                if (::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && std::memcmp(head, "Rar!", 4) == 0)
+                    e.found = Found::Rar;
+                ::close(fd);
+            }
+            return e;
+        };
         const auto unpacked = unpackImage(file, progress);
         if (!unpacked)
-            return unpacked.failureDetails();
+            return said(unpacked.failureDetails());
+        // Held in the cache while the disc is open; one that holds no disc
+        // is not kept.
+        const std::string folder = unpacked->substr(0, unpacked->rfind('/'));
+        cache::Hold hold = cache::hold(folder);
         auto opened = openImage(*unpacked);
-        if (!opened)
-            return Error { opened.errorKind(), "%1 holds no disc image that can be read", file };
-        return opened;
+        if (!opened) {
+            hold = {};
+            image::removeTree(folder);
+            return said(Error { opened.errorKind(), "%1 holds no disc image that can be read", file });
+        }
+        cache::keepWithin(cache::budget());
+        return Disc(std::make_shared<HeldSource>(opened->m_source, std::move(hold)));
     }
     return openImage(path);
 }

@@ -43,8 +43,9 @@ public:
 class Disc {
 public:
     // The disc in `path`: a folder, or a disc image (told by its contents),
-    // also one packed in a .zip or .7z (unpacked first, see unpackImage,
-    // reporting to `progress`).
+    // also one packed in a .zip, .7z or .rar (unpacked first into the cache,
+    // see unpackImage, reporting to `progress`; held there while the disc is
+    // open, and removed when it holds no disc).
     static Result<Disc> open(std::string_view path, const Progress& progress = {});
     // The disc in `folder`; Missing when there is no such folder.
     static Result<Disc> openFolder(std::string_view folder);
@@ -57,7 +58,8 @@ public:
     const std::string& root() const { return m_source->root(); }
     bool isImage() const { return m_source->isImage(); }
     // A name for this disc that stays the same while it is in place (for
-    // caches and the like): for a folder its real location and the device and
+    // caches and the like; what is kept about the reader's use of a disc goes
+    // by disc::contentIdentity instead): for a folder its real location and the device and
     // inode of its top folder, so a second disc mounted at the same place is
     // another disc; for an image, the image file's.
     const std::string& identity() const { return m_source->identity(); }

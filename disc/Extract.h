@@ -9,8 +9,9 @@
 // Copies taken out of disc images for other programs to open (Disc::localPath).
 // They go into one folder private to the process, made on first use under
 // $XDG_RUNTIME_DIR (else /tmp) with mode 0700 and removed when the process
-// exits normally; each opened image has its own folder inside it, removed
-// when the image is closed.
+// exits, or ends on SIGTERM, SIGINT or SIGHUP; the folders of processes that
+// ended otherwise (killed, crashed) are removed by the next. Each opened image
+// has its own folder inside it, removed when the image is closed.
 namespace disc::image {
 
 class CopyFolder {
@@ -37,5 +38,11 @@ bool safeName(std::string_view name);
 
 // Removes a folder and everything below it, following no links.
 void removeTree(const std::string& path);
+
+// Removes the copy folders of this user's processes that are gone (by
+// process id and start time, and by the lock each process holds on its
+// folder while it lives); done by the first copy a process makes, and by a
+// program at its start.
+void removeLeftoverCopies();
 
 } // namespace disc::image

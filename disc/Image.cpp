@@ -8,6 +8,7 @@
 #include "Iso9660.h"
 #include "Limits.h"
 #include "Path.h"
+#include "Zisofs.h"
 
 #include <algorithm>
 #include <cassert>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +78,11 @@ public:
                     "Cannot read file %1: " + errnoText(int(-got)), m_shown };
             if (size_t(got) != want)
                 return Error { ErrorKind::Unreadable,
-                    "Cannot read file %1: the disc image ends before the file does", m_shown };
+                    m_state->reader->reach(extent.position + within, want) == image::Reach::OtherTrack
+                        ? "Cannot read file %1: it lies in another track of the disc, which this "
+                          "disc image does not hold as data"
+                        : "Cannot read file %1: the disc image ends before the file does",
+                    m_shown };
             done += want;
             extentStart += extent.length;
         }
@@ -146,8 +152,7 @@ public:
                 "%1 is too large (" + std::to_string(found->node.size) + " bytes, at most "
                     + std::to_string(cap) + ")",
                 shown };
-        return std::shared_ptr<const File>(std::make_shared<ImageFile>(
-            m_state, std::move(found->extents), found->node.size, shown));
+        return fileOf(*found, shown);
     }
 
     Result<std::vector<Entry>> list(std::string_view relativeFolder, size_t maxNames) const override
@@ -235,24 +240,60 @@ private:
         return std::move(std::get<0>(walked));
     }
 
+    // A file's bytes, as stored or inflated.
+    Result<std::shared_ptr<const File>> fileOf(const iso::Place& file, const std::string& shown) const
+    {
+        uint64_t stored = 0;
+        for (const iso::Extent& extent : file.extents)
+            stored += extent.length; // each below 4 GiB, at most MaxFileExtents of them
+        auto raw = std::make_shared<ImageFile>(m_state, file.extents, stored, shown);
+        if (file.node.storage == iso::Storage::Zisofs)
+            return zisofs::open(std::move(raw), file.node.size, shown);
+        return std::shared_ptr<const File>(std::move(raw));
+    }
+
     // Whether a file's bytes can be read at all: a file (not a folder), in
     // extents that lie inside the image.
     Result<bool> openable(const iso::Place& file, const std::string& shown) const
     {
         if (file.node.kind == iso::NodeKind::Folder)
             return Error { ErrorKind::Unreadable, "Cannot open file %1: it is a folder", shown };
+        if (file.node.kind == iso::NodeKind::Special)
+            return Error { ErrorKind::Unreadable,
+                "Cannot open file %1: it is a device, a pipe or a socket, not a file", shown };
+        if (file.node.storage == iso::Storage::Filtered)
+            return Error { ErrorKind::Unreadable,
+                "Cannot open file %1: the disc image stores it compressed in a way that cannot "
+                "be read",
+                shown };
         if (file.node.kind != iso::NodeKind::File)
             return Error { ErrorKind::Unreadable,
                 "Cannot open file %1: the disc image stores it in a way that cannot be read",
                 shown };
-        const uint64_t end = m_state->reader->dataBytes();
         for (const iso::Extent& extent : file.extents)
-            if (extent.position > end || extent.length > end - extent.position)
-                return Error { ErrorKind::Unreadable,
-                    "Cannot read file %1: it lies beyond the end of the disc image (the image is "
-                    "cut short)",
-                    shown };
+            if (const auto problem = outside(extent, shown))
+                return *problem;
         return true;
+    }
+
+    // Why an extent cannot be read, when it cannot.
+    std::optional<Error> outside(const iso::Extent& extent, const std::string& shown) const
+    {
+        switch (m_state->reader->reach(extent.position, extent.length)) {
+        case image::Reach::Data:
+            return std::nullopt;
+        case image::Reach::OtherTrack:
+            return Error { ErrorKind::Unreadable,
+                "Cannot read file %1: it lies in another track of the disc, which this disc "
+                "image does not hold as data",
+                shown };
+        case image::Reach::BeyondEnd:
+            break;
+        }
+        return Error { ErrorKind::Unreadable,
+            "Cannot read file %1: it lies beyond the end of the disc image (the image is cut "
+            "short)",
+            shown };
     }
 
     // Makes the folders of `path` ('/'-separated names) below `base`.
@@ -298,6 +339,10 @@ private:
             && uint64_t(info.st_size) == size)
             return true; // copied before
 
+        const auto opened = fileOf(file, shown);
+        if (!opened)
+            return opened.failureDetails();
+        const File& source = **opened;
         // Written beside the target and renamed into place, so that a copy is
         // never seen half-written.
         std::string halfWritten = target + ".XXXXXX";
@@ -310,7 +355,6 @@ private:
         if (!out.valid())
             return Error { ErrorKind::Unreadable,
                 "Cannot copy file %1 out of the disc image: " + errnoText(errno), shown };
-        const ImageFile source(m_state, file.extents, size, shown);
         constexpr size_t Chunk = 1024 * 1024;
         std::unique_ptr<char[]> buffer(new char[Chunk]);
         for (uint64_t at = 0; at < size;) {
@@ -353,7 +397,7 @@ private:
             return faultError(*fault, here);
         const std::shared_ptr<const iso::Folder> entries = std::get<0>(read); // kept while copying
         for (const iso::Node& node : entries->nodes) {
-            if (node.kind == iso::NodeKind::Link || node.kind == iso::NodeKind::Unreadable)
+            if (node.kind != iso::NodeKind::File && node.kind != iso::NodeKind::Folder)
                 continue;
             if (!image::safeName(node.name))
                 return Error { ErrorKind::OutsideDisc,
@@ -436,8 +480,10 @@ Result<Disc> Disc::openImage(std::string_view file)
 
     auto state = std::make_shared<ImageState>();
     state->fd = std::move(data.fd);
-    state->reader = std::make_shared<image::SectorReader>(
-        state->fd.get(), uint64_t(data.info.st_size), data.layout);
+    state->reader = data.decoded
+        ? std::make_shared<image::SectorReader>(std::move(data.decoded), data.layout)
+        : std::make_shared<image::SectorReader>(
+            state->fd.get(), uint64_t(data.info.st_size), data.layout);
     auto tree = iso::Tree::open(state->reader, path);
     if (!tree)
         return tree.failureDetails();

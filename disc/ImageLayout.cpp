@@ -1,6 +1,9 @@
 #include "ImageLayout.h"
 
+#include "Ecm.h"
+#include "Isz.h"
 #include "Limits.h"
+#include "Recognise.h"
 #include "Text936.h"
 
 #include <algorithm>
@@ -43,33 +46,155 @@ int64_t readFully(int fd, char* into, size_t length, uint64_t offset)
     return static_cast<int64_t>(done);
 }
 
+int64_t ImageBytes::readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position,
+    char* into, size_t length) const
+{
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = position + done;
+        const size_t within = static_cast<size_t>(at % SectorBytes);
+        const size_t want = std::min(length - done, size_t(SectorBytes) - within);
+        const int64_t got = read(into + done, want, start + at / SectorBytes * frameBytes + dataOffset + within);
+        if (got < 0)
+            return got;
+        done += size_t(got);
+        if (size_t(got) < want)
+            break;
+    }
+    return static_cast<int64_t>(done);
+}
+
+namespace {
+
+// The bytes of data in `sectors` frames (0: as many as there are) from
+// `start` of a file of `fileBytes`; its last frame may be cut short.
+uint64_t dataBytesOf(
+    uint64_t fileBytes, uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t sectors)
+{
+    if (fileBytes <= start)
+        return 0;
+    const uint64_t bytes = fileBytes - start;
+    const uint64_t frames = bytes / frameBytes;
+    const uint64_t rest = bytes % frameBytes;
+    uint64_t data = frames * SectorBytes
+        + (rest > dataOffset ? std::min<uint64_t>(rest - dataOffset, SectorBytes) : 0);
+    if (sectors > 0)
+        data = std::min(data, sectors * SectorBytes);
+    return data;
+}
+
+} // namespace
+
+SectorReader::SectorReader(std::shared_ptr<const ImageBytes> bytes, SectorLayout layout)
+    : SectorReader(-1, bytes->size(), std::move(layout))
+{
+    m_bytes = std::move(bytes);
+}
+
+int64_t SectorReader::readRaw(char* into, size_t length, uint64_t offset) const
+{
+    return m_bytes ? m_bytes->read(into, length, offset) : readFully(m_fd, into, length, offset);
+}
+
 SectorReader::SectorReader(int fd, uint64_t fileBytes, SectorLayout layout)
     : m_fd(fd)
-    , m_layout(layout)
+    , m_layout(std::move(layout))
+    , m_fileBytes(fileBytes)
 {
-    assert(
-        layout.frameBytes >= SectorBytes && layout.dataOffset + SectorBytes <= layout.frameBytes);
-    if (fileBytes <= layout.start)
-        return;
-    const uint64_t bytes = fileBytes - layout.start;
-    const uint64_t frames = bytes / layout.frameBytes;
-    const uint64_t rest = bytes % layout.frameBytes;
-    m_dataBytes = frames * SectorBytes
-        + (rest > layout.dataOffset ? std::min<uint64_t>(rest - layout.dataOffset, SectorBytes)
-                                    : 0);
+    assert(m_layout.frameBytes >= SectorBytes
+        && m_layout.dataOffset + SectorBytes <= m_layout.frameBytes);
+    m_dataBytes = dataBytesOf(
+        fileBytes, m_layout.start, m_layout.frameBytes, m_layout.dataOffset, m_layout.dataSectors);
+    for (const LaterTrack& track : m_layout.later) {
+        assert(track.frameBytes >= SectorBytes && track.dataOffset + SectorBytes <= track.frameBytes);
+        (void)track;
+    }
+}
+
+uint64_t SectorReader::dataBytes() const
+{
+    uint64_t end = m_dataBytes;
+    for (const LaterTrack& track : m_layout.later)
+        if (!track.audio)
+            end = std::max(end,
+                track.firstSector * SectorBytes
+                    + dataBytesOf(m_fileBytes, track.start, track.frameBytes, track.dataOffset,
+                        track.sectors));
+    return end;
+}
+
+Reach SectorReader::reach(uint64_t position, uint64_t length) const
+{
+    if (position <= m_dataBytes && length <= m_dataBytes - position)
+        return Reach::Data;
+    // Each sector of the run, from the first past the data track, in a later track.
+    const uint64_t last = (position + std::max<uint64_t>(length, 1) - 1) / SectorBytes;
+    uint64_t sector = std::max(position, m_dataBytes) / SectorBytes;
+    while (sector <= last) {
+        const LaterTrack* in = nullptr;
+        for (const LaterTrack& track : m_layout.later)
+            if (sector >= track.firstSector && sector - track.firstSector < track.sectors)
+                in = &track;
+        if (!in)
+            return m_layout.moreTracks || !m_layout.later.empty() ? Reach::OtherTrack
+                                                                   : Reach::BeyondEnd;
+        if (in->audio)
+            return Reach::OtherTrack;
+        const uint64_t within = std::min(last + 1, in->firstSector + in->sectors) - in->firstSector;
+        if (dataBytesOf(m_fileBytes, in->start, in->frameBytes, in->dataOffset, in->sectors)
+            < within * SectorBytes)
+            return Reach::BeyondEnd;
+        sector = in->firstSector + within;
+    }
+    return Reach::Data;
 }
 
 int64_t SectorReader::read(uint64_t position, char* into, size_t length) const
 {
-    if (position >= m_dataBytes)
-        return 0;
-    length = static_cast<size_t>(std::min<uint64_t>(length, m_dataBytes - position));
-    if (m_layout.frameBytes == SectorBytes)
-        return readFully(m_fd, into, length, m_layout.start + position);
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = position + done;
+        int64_t got = 0;
+        if (at < m_dataBytes) {
+            got = readFrames(m_layout.start, m_layout.frameBytes, m_layout.dataOffset, at, into + done,
+                static_cast<size_t>(std::min<uint64_t>(length - done, m_dataBytes - at)));
+        } else {
+            const uint64_t sector = at / SectorBytes;
+            const LaterTrack* in = nullptr;
+            for (const LaterTrack& track : m_layout.later)
+                if (!track.audio && sector >= track.firstSector
+                    && sector - track.firstSector < track.sectors)
+                    in = &track;
+            if (!in)
+                break;
+            const uint64_t trackBytes = dataBytesOf(
+                m_fileBytes, in->start, in->frameBytes, in->dataOffset, in->sectors);
+            const uint64_t within = at - in->firstSector * SectorBytes;
+            if (within >= trackBytes)
+                break;
+            got = readFrames(in->start, in->frameBytes, in->dataOffset, within, into + done,
+                static_cast<size_t>(std::min<uint64_t>(length - done, trackBytes - within)));
+        }
+        if (got < 0)
+            return got;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t SectorReader::readFrames(uint64_t start, uint32_t frameBytes, uint32_t dataOffset,
+    uint64_t position, char* into, size_t length) const
+{
+    if (frameBytes == SectorBytes)
+        return readRaw(into, length, start + position);
+    if (m_bytes) // only the sectors' data: what a decoder computes (checks) is never asked for
+        return m_bytes->readData(start, frameBytes, dataOffset, position, into, length);
 
     // Raw frames: a run of them at a time, and each one's data taken out.
     constexpr uint64_t FramesAtOnce = 64;
-    const uint64_t frame = m_layout.frameBytes;
+    const uint64_t frame = frameBytes;
     std::unique_ptr<char[]> buffer;
     size_t done = 0;
     while (done < length) {
@@ -80,13 +205,13 @@ int64_t SectorReader::read(uint64_t position, char* into, size_t length) const
             FramesAtOnce, (within + (length - done) + SectorBytes - 1) / SectorBytes);
         if (!buffer)
             buffer.reset(new char[FramesAtOnce * frame]);
-        const int64_t got = readFully(m_fd, buffer.get(), static_cast<size_t>(frames * frame),
-            m_layout.start + sector * frame);
+        const int64_t got
+            = readRaw(buffer.get(), static_cast<size_t>(frames * frame), start + sector * frame);
         if (got < 0)
             return got;
         size_t copiedNow = 0;
         for (uint64_t f = 0; f < frames && done < length; ++f) {
-            const uint64_t from = f * frame + m_layout.dataOffset + (f == 0 ? within : 0);
+            const uint64_t from = f * frame + dataOffset + (f == 0 ? within : 0);
             const uint64_t want
                 = std::min<uint64_t>(SectorBytes - (f == 0 ? within : 0), length - done);
             if (from >= uint64_t(got))
@@ -111,15 +236,6 @@ constexpr unsigned char Sync[12]
 constexpr uint32_t FrameSizes[] = { 2048, 2352, 2336, 2448 };
 // A pregap of two seconds that some dumps keep in front of the data track.
 constexpr uint64_t PregapSectors = 150;
-
-bool holdsDescriptor(int fd, uint64_t fileBytes, uint64_t at)
-{
-    char id[6];
-    if (at > fileBytes || fileBytes - at < sizeof id)
-        return false;
-    return readFully(fd, id, sizeof id, at) == int64_t(sizeof id)
-        && std::memcmp(id + 1, "CD001", 5) == 0;
-}
 
 Error notAnImage(const std::string& path)
 {
@@ -214,6 +330,8 @@ Result<ImageData> withLayout(ImageData data, const std::string& shown,
     for (const uint64_t start : starts)
         if (sniffLayout(data.fd.get(), bytes, start, preferredFrame, data.layout))
             return data;
+    if (Error what = unrecognised(data.fd.get(), bytes, shown); what.found != Found::Nothing)
+        return what;
     return Error { ErrorKind::Malformed,
         "%1 is not a disc image: its data track holds no volume descriptor", shown };
 }
@@ -224,6 +342,8 @@ struct CueSheet {
     std::string file; // the first FILE's name, as written
     uint32_t frameBytes = 0; // of its first data track, 0 when unknown
     uint64_t indexFrames = 0; // where that track's INDEX 01 starts in the file
+    bool otherFiles = false; // tracks follow in files of their own
+    bool audioOnly = false; // it names tracks, none of them data
 };
 
 std::string_view nextToken(std::string_view& line)
@@ -293,14 +413,18 @@ std::optional<CueSheet> parseCue(std::string_view text)
 {
     CueSheet cue;
     bool inTrack = false, dataTrack = false, haveIndex = false;
+    size_t tracks = 0;
+    bool known = false; // the first data track is read: the rest only looked through for files
     while (!text.empty()) {
         const size_t eol = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
         const std::string_view word = nextToken(line);
         if (sameWord(word, "FILE")) {
-            if (!cue.file.empty())
+            if (!cue.file.empty()) {
+                cue.otherFiles = true;
                 break;
+            }
             // The name, quoted or not: an unquoted one may hold spaces, with
             // the file's type as the last word.
             std::string_view rest = line;
@@ -320,19 +444,24 @@ std::optional<CueSheet> parseCue(std::string_view text)
             if (cue.file.empty())
                 return std::nullopt;
         } else if (sameWord(word, "TRACK") && !cue.file.empty()) {
-            if (dataTrack)
-                break; // the first data track is known
+            if (dataTrack) {
+                // The first data track is known; only another FILE matters now.
+                known = true;
+                continue;
+            }
             nextToken(line);
+            ++tracks;
             cue.frameBytes = frameOfMode(nextToken(line));
             inTrack = true;
             dataTrack = cue.frameBytes != 0;
-        } else if (sameWord(word, "INDEX") && inTrack && dataTrack && !haveIndex) {
+        } else if (sameWord(word, "INDEX") && inTrack && dataTrack && !haveIndex && !known) {
             if (nextToken(line) == "01" && parseMsf(nextToken(line), cue.indexFrames))
                 haveIndex = true;
         }
     }
     if (cue.file.empty())
         return std::nullopt;
+    cue.audioOnly = tracks > 0 && !dataTrack;
     return cue;
 }
 
@@ -352,6 +481,8 @@ Result<ImageData> openCue(const std::string& path, std::string_view text)
     const auto cue = parseCue(text);
     if (!cue)
         return notAnImage(path);
+    if (cue->audioOnly)
+        return audioDisc(path);
     const std::string folder = folderOf(path);
     std::string data = findBeside(folder, besideName(cue->file));
     if (data.empty())
@@ -363,7 +494,10 @@ Result<ImageData> openCue(const std::string& path, std::string_view text)
     if (cue->indexFrames > 0 && cue->frameBytes > 0)
         starts.push_back(cue->indexFrames * cue->frameBytes);
     starts.push_back(0);
-    return withLayout(std::move(*opened), path, starts, cue->frameBytes);
+    auto located = withLayout(std::move(*opened), path, starts, cue->frameBytes);
+    if (located && cue->otherFiles)
+        located->layout.moreTracks = true;
+    return located;
 }
 
 // --- .ccd and .mds: their data file has the sheet's stem ---------------------
@@ -384,6 +518,13 @@ Result<ImageData> openBesideStem(const std::string& path, const char* extension,
 struct NeroTracks {
     std::vector<uint64_t> starts;
     uint32_t frameBytes = 0;
+    // The tracks of a disc-at-once image, as the file lays them out.
+    struct Track {
+        uint32_t frameBytes;
+        uint64_t index0, index1, end;
+    };
+    std::vector<Track> dao;
+    bool more = false; // it names more than one track
 };
 
 std::optional<NeroTracks> parseNero(int fd, uint64_t fileBytes)
@@ -438,16 +579,76 @@ std::optional<NeroTracks> parseNero(int fd, uint64_t fileBytes)
                 const uint64_t index0 = daox ? be64(t + 18) : be32(t + 18);
                 track(index1, frame);
                 track(index0, frame);
+                const uint64_t end = daox ? be64(t + 18 + 2 * offsets) : be32(t + 18 + 2 * offsets);
+                if (tracks.dao.size() < limits::image::MaxNeroStarts)
+                    tracks.dao.push_back({ frame, index0, index1, end });
             }
         } else if (std::memcmp(head, "ETNF", 4) == 0 || std::memcmp(head, "ETN2", 4) == 0) {
             const bool wideTrack = head[3] == '2';
             const size_t block = wideTrack ? 32 : 20;
             for (size_t b = 0; b + block <= size; b += block)
                 track(wideTrack ? be64(body + b) : be32(body + b), 0);
+            tracks.more = tracks.more || size >= 2 * block;
         }
         at += 8 + static_cast<size_t>(size);
     }
     return tracks;
+}
+
+// Where a raw frame of a later track keeps its 2048 data bytes: told by its
+// sync and mode byte; no sync is an audio frame.
+bool frameData(int fd, uint64_t at, uint32_t frameBytes, uint32_t& dataOffset)
+{
+    if (frameBytes == SectorBytes || frameBytes == 2336) {
+        dataOffset = frameBytes == SectorBytes ? 0 : 8;
+        return true;
+    }
+    if (frameBytes != 2352 && frameBytes != 2448)
+        return false;
+    unsigned char header[16];
+    if (readFully(fd, reinterpret_cast<char*>(header), sizeof header, at) != int64_t(sizeof header)
+        || std::memcmp(header, Sync, sizeof Sync) != 0 || (header[15] != 1 && header[15] != 2))
+        return false;
+    dataOffset = header[15] == 1 ? 16 : 24;
+    return true;
+}
+
+// The tracks after the data track of a disc-at-once image: each track's
+// first sector follows the one before it, its pregap (index 0 to 1) counted.
+void mapLaterTracks(ImageData& data, const NeroTracks& tracks)
+{
+    SectorLayout& layout = data.layout;
+    const uint64_t fileBytes = static_cast<uint64_t>(data.info.st_size);
+    size_t first = 0;
+    while (first < tracks.dao.size() && tracks.dao[first].index1 != layout.start)
+        ++first;
+    if (first == tracks.dao.size()) {
+        layout.moreTracks = tracks.more || tracks.dao.size() > 1;
+        return;
+    }
+    const auto sectorsOf = [](uint64_t from, uint64_t to, uint32_t frame) {
+        return to > from && frame > 0 ? (to - from) / frame : 0;
+    };
+    const NeroTracks::Track& data0 = tracks.dao[first];
+    if (data0.frameBytes == layout.frameBytes)
+        layout.dataSectors = sectorsOf(data0.index1, data0.end, data0.frameBytes);
+    uint64_t next = layout.dataSectors; // the sector after the track before
+    for (size_t i = first + 1; i < tracks.dao.size() && layout.dataSectors > 0; ++i) {
+        const NeroTracks::Track& t = tracks.dao[i];
+        if (t.frameBytes < SectorBytes || t.index0 > t.index1 || t.index1 > t.end
+            || t.end > fileBytes) {
+            layout.moreTracks = true;
+            break;
+        }
+        LaterTrack later;
+        later.firstSector = next;
+        later.start = t.index0;
+        later.frameBytes = t.frameBytes;
+        later.sectors = sectorsOf(t.index0, t.end, t.frameBytes);
+        later.audio = !frameData(data.fd.get(), t.index1, t.frameBytes, later.dataOffset);
+        next += later.sectors;
+        layout.later.push_back(later);
+    }
 }
 
 Result<ImageData> openNero(const std::string& path, ImageData data, NeroTracks tracks)
@@ -457,7 +658,18 @@ Result<ImageData> openNero(const std::string& path, ImageData data, NeroTracks t
     tracks.starts.push_back(0);
     tracks.starts.push_back(PregapSectors * SectorBytes);
     data.kind = "nrg";
-    return withLayout(std::move(data), path, tracks.starts, tracks.frameBytes);
+    const int fd = data.fd.get();
+    auto located = withLayout(std::move(data), path, tracks.starts, tracks.frameBytes);
+    if (located) {
+        mapLaterTracks(*located, tracks);
+    } else if (!tracks.dao.empty()
+        && std::none_of(tracks.dao.begin(), tracks.dao.end(), [&](const NeroTracks::Track& t) {
+               uint32_t offset = 0;
+               return frameData(fd, t.index1, t.frameBytes, offset);
+           })) {
+        return audioDisc(path);
+    }
+    return located;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix)
@@ -467,9 +679,18 @@ bool startsWith(std::string_view text, std::string_view prefix)
 
 } // namespace
 
-bool sniffLayout(
-    int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+namespace {
+
+// sniffLayout over any way of reading the image's bytes.
+template<typename Read>
+bool sniffWith(const Read& read, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame,
+    SectorLayout& found)
 {
+    const auto holds = [&](uint64_t at) {
+        char id[6];
+        return at <= fileBytes && fileBytes - at >= sizeof id && read(id, sizeof id, at) == int64_t(sizeof id)
+            && std::memcmp(id + 1, "CD001", 5) == 0;
+    };
     uint32_t order[5] = {};
     size_t count = 0;
     if (std::find(std::begin(FrameSizes), std::end(FrameSizes), preferredFrame)
@@ -498,7 +719,7 @@ bool sniffLayout(
                 // A raw frame: its header's mode byte tells where the data
                 // starts; without a sync pattern both places are tried.
                 unsigned char header[16];
-                if (readFully(fd, reinterpret_cast<char*>(header), sizeof header, at)
+                if (read(reinterpret_cast<char*>(header), sizeof header, at)
                     != int64_t(sizeof header))
                     continue;
                 if (std::memcmp(header, Sync, sizeof Sync) == 0
@@ -510,7 +731,7 @@ bool sniffLayout(
                 }
             }
             for (size_t t = 0; t < tries; ++t) {
-                if (holdsDescriptor(fd, fileBytes, at + offsets[t])) {
+                if (holds(at + offsets[t])) {
                     found = SectorLayout { first, frame, offsets[t] };
                     return true;
                 }
@@ -519,6 +740,39 @@ bool sniffLayout(
     }
     return false;
 }
+
+} // namespace
+
+bool sniffLayout(
+    int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+{
+    return sniffWith([fd](char* into, size_t length, uint64_t at) { return readFully(fd, into, length, at); },
+        fileBytes, start, preferredFrame, found);
+}
+
+bool sniffLayout(const ImageBytes& bytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found)
+{
+    return sniffWith([&bytes](char* into, size_t length, uint64_t at) { return bytes.read(into, length, at); },
+        bytes.size(), start, preferredFrame, found);
+}
+
+namespace {
+
+// An image whose sectors lie in `decoded` bytes.
+Result<ImageData> withDecoded(ImageData data, std::shared_ptr<const ImageBytes> decoded, const char* kind,
+    const std::string& path)
+{
+    if (!sniffLayout(*decoded, 0, 0, data.layout)) {
+        Error e = unrecognised(data.fd.get(), uint64_t(data.info.st_size), path);
+        e.message = "%1 is not a disc image: what it decodes to holds no volume descriptor";
+        return e;
+    }
+    data.decoded = std::move(decoded);
+    data.kind = kind;
+    return data;
+}
+
+} // namespace
 
 Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct stat& info)
 {
@@ -542,6 +796,15 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
         text.remove_prefix(1);
     if (startsWith(text, "[CloneCD]"))
         return openBesideStem(path, ".img", "ccd");
+    // BlindWrite's sheets: the data beside them, of the same name.
+    if (head.substr(0, 16) == "BWT5 STREAM SIGN") {
+        for (const char* extension : { ".b6i", ".b5i" }) {
+            auto opened = openBesideStem(path, extension, "bwt");
+            if (opened || opened.errorKind() != ErrorKind::Missing)
+                return opened;
+        }
+        return unrecognised(fd.get(), bytes, path);
+    }
     if (bytes <= limits::image::SheetBytes && head.find('\0') == std::string_view::npos
         && (startsWith(text, "FILE") || startsWith(text, "REM") || startsWith(text, "TITLE")
             || startsWith(text, "PERFORMER") || startsWith(text, "CATALOG")
@@ -559,13 +822,26 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
     data.fd = std::move(fd);
     data.info = info;
     data.dataPath = path;
+    // Encoded images, read as the image they decode to.
+    if (head.substr(0, 4) == "IsZ!") {
+        auto decoded = openIsz(data.fd.get(), bytes, path);
+        if (!decoded)
+            return decoded.failureDetails();
+        return withDecoded(std::move(data), std::move(*decoded), "isz", path);
+    }
+    if (head.substr(0, 4) == std::string_view("ECM\0", 4)) {
+        auto decoded = openEcm(data.fd.get(), bytes, path);
+        if (!decoded)
+            return decoded.failureDetails();
+        return withDecoded(std::move(data), std::move(*decoded), "ecm", path);
+    }
     if (auto nero = parseNero(data.fd.get(), bytes))
         return openNero(path, std::move(data), std::move(*nero));
     if (sniffLayout(data.fd.get(), bytes, 0, 0, data.layout)) {
         data.kind = data.layout.frameBytes == SectorBytes && data.layout.start == 0 ? "iso" : "raw";
         return data;
     }
-    return notAnImage(path);
+    return unrecognised(data.fd.get(), bytes, path);
 }
 
 } // namespace disc::image

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // Where a disc image keeps its data track's sectors. An image is a plain
 // 2048-byte copy of the data (.iso), raw CD frames with headers and checks
@@ -56,12 +58,56 @@ private:
 // sync, header, subheader and check bytes.
 inline constexpr uint32_t SectorBytes = 2048;
 
+// The bytes of an image that is stored compressed or encoded (ISZ, ECM), as
+// the plain image file would hold them, decoded as they are read. Reads may
+// come from any thread at once.
+class ImageBytes {
+public:
+    virtual ~ImageBytes() = default;
+    virtual uint64_t size() const = 0;
+    // Up to `length` bytes from `offset`: the count (fewer only at the end),
+    // or -errno (EIO for damaged data).
+    virtual int64_t read(char* into, size_t length, uint64_t offset) const = 0;
+    // The data of sectors in frames of `frameBytes` from `start`, the 2048
+    // bytes at `dataOffset` in each: `length` bytes from `position` in that
+    // run of data. By default a read a sector; a decoder that stores the data
+    // apart from the rest of the frame takes runs at once.
+    virtual int64_t readData(uint64_t start, uint32_t frameBytes, uint32_t dataOffset, uint64_t position,
+        char* into, size_t length) const;
+};
+
+// A track after the data track, whose sectors lie elsewhere in the file
+// (a video CD's MPEG files, a mixed-mode disc's audio): sector
+// firstSector + n's data at start + n * frameBytes + dataOffset.
+struct LaterTrack {
+    uint64_t firstSector = 0;
+    uint64_t sectors = 0;
+    uint64_t start = 0;
+    uint32_t frameBytes = SectorBytes;
+    uint32_t dataOffset = 0;
+    bool audio = false; // no data sectors: a file there cannot be read
+};
+
 // Where each sector's 2048 bytes lie in the file: sector n's at
 // start + n * frameBytes + dataOffset.
 struct SectorLayout {
     uint64_t start = 0;
     uint32_t frameBytes = SectorBytes;
     uint32_t dataOffset = 0;
+    // Where the data track ends, in sectors, when the image says (0: at the
+    // end of the file); what lies after it is in `later`.
+    uint64_t dataSectors = 0;
+    std::vector<LaterTrack> later;
+    // The image names tracks after the data track that are not mapped here
+    // (kept in other files, or laid out in a way not read).
+    bool moreTracks = false;
+};
+
+// Whether a run of the data track's positions can be read.
+enum class Reach {
+    Data, // it lies in the data track, or in a later track that holds data
+    OtherTrack, // in a track of the disc that the image holds in a way not read here
+    BeyondEnd, // past the end of the image file: the image is cut short
 };
 
 // The data track's bytes, sector after sector, as one run of bytes
@@ -69,19 +115,33 @@ struct SectorLayout {
 class SectorReader {
 public:
     SectorReader(int fd, uint64_t fileBytes, SectorLayout layout);
+    // Over decoded bytes instead of a file.
+    SectorReader(std::shared_ptr<const ImageBytes> bytes, SectorLayout layout);
 
     // How many bytes of data the file holds (its last frame may be cut short).
-    uint64_t dataBytes() const { return m_dataBytes; }
+    // With later tracks that hold data, up to the end of the last.
+    uint64_t dataBytes() const;
     const SectorLayout& layout() const { return m_layout; }
 
     // Up to `length` bytes from `position` into `into`: the count read (fewer
     // only at the end of the data), or -errno.
     int64_t read(uint64_t position, char* into, size_t length) const;
 
+    // Where `length` bytes from `position` lie.
+    Reach reach(uint64_t position, uint64_t length) const;
+
 private:
-    int m_fd;
+    // Reads from the frames of one track.
+    int64_t readFrames(uint64_t start, uint32_t frameBytes, uint32_t dataOffset,
+        uint64_t position, char* into, size_t length) const;
+
+    int64_t readRaw(char* into, size_t length, uint64_t offset) const;
+
+    int m_fd = -1;
+    std::shared_ptr<const ImageBytes> m_bytes;
     SectorLayout m_layout;
-    uint64_t m_dataBytes = 0;
+    uint64_t m_dataBytes = 0; // of the data track
+    uint64_t m_fileBytes = 0;
 };
 
 // pread until `length` bytes or the end of the file: the count, or -errno.
@@ -93,7 +153,8 @@ struct ImageData {
     struct stat info { }; // of that file
     std::string dataPath; // its path (the image itself unless a sheet named another)
     SectorLayout layout;
-    const char* kind = ""; // for messages and tests: "iso", "raw", "cue", "ccd", "mds", "nrg"
+    const char* kind = ""; // for messages and tests: "iso", "raw", "cue", "ccd", "mds", "nrg", "isz", "ecm"
+    std::shared_ptr<const ImageBytes> decoded; // the bytes the sectors lie in, when not the file's own
 };
 
 // Tells what the opened file `fd` at `path` is and where its sectors lie.
@@ -107,5 +168,6 @@ Result<ImageData> locateImageData(const std::string& path, Fd fd, const struct s
 // the tests.
 bool sniffLayout(
     int fd, uint64_t fileBytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found);
+bool sniffLayout(const ImageBytes& bytes, uint64_t start, uint32_t preferredFrame, SectorLayout& found);
 
 } // namespace disc::image

@@ -2,6 +2,7 @@
 
 #include "Limits.h"
 #include "Text936.h"
+#include "Zisofs.h"
 
 #include <algorithm>
 #include <cassert>
@@ -169,7 +170,13 @@ struct RockRidge {
     bool link = false;
     bool relocated = false; // the real folder is elsewhere; this one is only a placeholder
     std::optional<uint32_t> childLink; // where a relocated folder really is
+    uint32_t fileType = 0; // the POSIX file type bits of "PX" (0 when not given)
+    enum class Compressed { No, Zisofs, Unknown } compressed = Compressed::No;
+    uint64_t inflatedSize = 0; // of a zisofs file
 };
+
+constexpr uint32_t TypeMask = 0170000, TypeLink = 0120000, TypeCharDevice = 0020000,
+                   TypeBlockDevice = 0060000, TypeFifo = 0010000, TypeSocket = 0140000;
 
 struct Continuation {
     uint32_t block = 0, offset = 0, length = 0;
@@ -191,11 +198,19 @@ std::optional<Continuation> readEntries(const unsigned char* p, size_t length, R
                 rr.haveName = true;
             }
         } else if (sig == "PX" && size >= 12) {
-            rr.link = rr.link || (le32(p + 4) & 0170000) == 0120000;
+            rr.fileType = le32(p + 4) & TypeMask;
+            rr.link = rr.link || rr.fileType == TypeLink;
         } else if (sig == "SL") {
             rr.link = true;
         } else if (sig == "CL" && size >= 12) {
             rr.childLink = le32(p + 4);
+        } else if (sig == "Z2") {
+            rr.compressed = RockRidge::Compressed::Unknown; // zisofs2, not read
+        } else if (sig == "ZF" && size >= 16) {
+            // Algorithm, header size / 4, log2 of the block size, real size.
+            const bool zisofs = p[4] == 'p' && p[5] == 'z' && p[6] == 4 && p[7] >= 15 && p[7] <= 17;
+            rr.compressed = zisofs ? RockRidge::Compressed::Zisofs : RockRidge::Compressed::Unknown;
+            rr.inflatedSize = le32(p + 8);
         } else if (sig == "RE") {
             rr.relocated = true;
         } else if (sig == "CE" && size >= 28) {
@@ -234,7 +249,55 @@ int64_t recordTime(const unsigned char* date)
     return local - (offset >= -48 && offset <= 52 ? offset * 900 : 0);
 }
 
+// Rock Ridge announces itself by an "SP" entry in the top folder's first
+// record (at `at`), which also says how many bytes each record skips.
+std::optional<uint32_t> rockRidgeSkip(const image::SectorReader& reader, uint64_t at)
+{
+    unsigned char self[255] = {};
+    const int64_t got = reader.read(at, reinterpret_cast<char*>(self), sizeof self);
+    const size_t length = self[record::Length], nameLength = self[record::NameLength];
+    const size_t area = record::Name + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+    if (got < int64_t(record::Smallest) || length > size_t(got) || length < record::Smallest
+        || area + 7 > length || std::memcmp(self + area, "SP", 2) != 0 || self[area + 4] != 0xBE
+        || self[area + 5] != 0xEF)
+        return std::nullopt;
+    return self[area + 6];
+}
+
+// The stored bytes of one extent, for a look at a file's header.
+class ExtentFile final : public File {
+public:
+    ExtentFile(const image::SectorReader& reader, Extent extent)
+        : m_reader(reader)
+        , m_extent(extent)
+    { }
+    uint64_t size() const override { return m_extent.length; }
+    Result<size_t> readAt(uint64_t offset, char* into, size_t length) const override
+    {
+        if (offset >= m_extent.length)
+            return size_t(0);
+        length = static_cast<size_t>(std::min<uint64_t>(length, m_extent.length - offset));
+        const int64_t got = m_reader.read(m_extent.position + offset, into, length);
+        if (got < 0)
+            return Error { ErrorKind::Unreadable, std::strerror(int(-got)) };
+        return static_cast<size_t>(got);
+    }
+
+private:
+    const image::SectorReader& m_reader;
+    Extent m_extent;
+};
+
 } // namespace
+
+void Tree::sniffCompressed(Node& node, const Extent& extent) const
+{
+    zisofs::Header header;
+    if (node.kind == NodeKind::File && zisofs::readHeader(ExtentFile(*m_reader, extent), header)) {
+        node.storage = Storage::Zisofs;
+        node.size = header.size;
+    }
+}
 
 const Node* Folder::find(std::string_view name) const
 {
@@ -306,25 +369,28 @@ Result<std::unique_ptr<Tree>> Tree::open(
             { (uint64_t(le32(root + record::Extent)) + root[record::AttributeBlocks]) * blockBytes,
                 top.node.size });
 
-        // Rock Ridge announces itself by an "SP" entry in the top folder's
-        // first record, which also says how many bytes each record skips.
         uint32_t suspSkip = 0;
         if (names == Names::RockRidge) {
-            unsigned char self[255] = {};
-            const uint64_t at = top.extents[0].position;
-            const int64_t got = reader->read(at, reinterpret_cast<char*>(self), sizeof self);
-            const size_t length = self[record::Length], nameLength = self[record::NameLength];
-            const size_t area = record::Name + nameLength + (nameLength % 2 == 0 ? 1 : 0);
-            if (got < int64_t(record::Smallest) || length > size_t(got) || length < record::Smallest
-                || area + 7 > length || std::memcmp(self + area, "SP", 2) != 0
-                || self[area + 4] != 0xBE || self[area + 5] != 0xEF)
+            const auto skip = rockRidgeSkip(*reader, top.extents[0].position);
+            if (!skip)
                 continue;
-            suspSkip = self[area + 6];
+            suspSkip = *skip;
         }
         std::unique_ptr<Tree> tree(new Tree(reader, names, blockBytes, suspSkip, top));
         // The volume is named by the Joliet descriptor where there is one,
         // whichever tree the names come from.
         tree->m_volumeDescriptor = joliet ? *joliet : *primary;
+        if (names == Names::Joliet && primary) {
+            const auto* p = reinterpret_cast<const unsigned char*>(primary->data());
+            const uint32_t primaryBlock = le16(p + volume::BlockSize);
+            const unsigned char* primaryRoot = p + volume::RootRecord;
+            tree->m_rockRidgeBeside = primaryRoot[record::Length] >= record::Smallest
+                && rockRidgeSkip(*reader,
+                    (uint64_t(le32(primaryRoot + record::Extent))
+                        + primaryRoot[record::AttributeBlocks])
+                        * primaryBlock)
+                    .has_value();
+        }
         const auto read = tree->folder(tree->top());
         if (const Fault* fault = std::get_if<Fault>(&read)) {
             first = first.value_or(Error { ErrorKind::Malformed,
@@ -447,6 +513,7 @@ Outcome<std::shared_ptr<const Folder>> Tree::readFolder(Extent where, bool lengt
             continue; // "." and "..", and companion files
 
         Node node;
+        uint64_t inflatedSize = 0;
         node.modified = recordTime(r + record::Date);
         node.kind = (flags & record::Folder) ? NodeKind::Folder : NodeKind::File;
         if (r[record::UnitSize] != 0 || r[record::Gap] != 0)
@@ -493,6 +560,17 @@ Outcome<std::shared_ptr<const Folder>> Tree::readFolder(Extent where, bool lengt
             }
             if (rr.link)
                 node.kind = NodeKind::Link;
+            else if (rr.fileType == TypeCharDevice || rr.fileType == TypeBlockDevice
+                || rr.fileType == TypeFifo || rr.fileType == TypeSocket)
+                node.kind = NodeKind::Special;
+            if (node.kind == NodeKind::File && rr.compressed == RockRidge::Compressed::Unknown) {
+                node.kind = NodeKind::Unreadable;
+                node.storage = Storage::Filtered;
+            }
+            else if (node.kind == NodeKind::File && rr.compressed == RockRidge::Compressed::Zisofs) {
+                node.storage = Storage::Zisofs;
+                inflatedSize = rr.inflatedSize;
+            }
             if (rr.childLink && node.kind != NodeKind::Link) {
                 node.kind = NodeKind::Folder;
                 node.lengthFromItself = true;
@@ -505,7 +583,8 @@ Outcome<std::shared_ptr<const Folder>> Tree::readFolder(Extent where, bool lengt
         // A file of several extents comes as records of one name, each but
         // the last marked as going on.
         if (pending && pending->name == node.name && pending->kind != NodeKind::Folder) {
-            if (pending->extentCount >= uint32_t(caps::MaxFileExtents)) {
+            if (pending->extentCount >= uint32_t(caps::MaxFileExtents)
+                || pending->storage != Storage::Plain || node.storage != Storage::Plain) {
                 pending->kind = NodeKind::Unreadable;
             } else {
                 folder->extents.push_back(extent);
@@ -519,7 +598,9 @@ Outcome<std::shared_ptr<const Folder>> Tree::readFolder(Extent where, bool lengt
         flush(false); // a chain cut short
         node.firstExtent = static_cast<uint32_t>(folder->extents.size());
         node.extentCount = 1;
-        node.size = extent.length;
+        node.size = node.storage == Storage::Zisofs ? inflatedSize : extent.length;
+        if (m_rockRidgeBeside && !(flags & record::NotFinal))
+            sniffCompressed(node, extent);
         folder->extents.push_back(extent);
         if (flags & record::NotFinal) {
             if (node.kind == NodeKind::Folder)

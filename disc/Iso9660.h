@@ -33,7 +33,15 @@ enum class NodeKind : uint8_t {
     Folder,
     Link, // a Rock Ridge symbolic link: never followed
     Unreadable, // a file whose records the reader does not take (interleaved, a broken chain of
-                // extents)
+                // extents, compressed by a method it does not know)
+    Special, // a Rock Ridge device node, fifo or socket: listed, never opened
+};
+
+// How a file's bytes are stored.
+enum class Storage : uint8_t {
+    Plain,
+    Zisofs, // compressed (see Zisofs.h): `size` is the inflated size
+    Filtered, // compressed or filtered by a method the reader does not know (kind Unreadable)
 };
 
 // A file or folder, from its directory record.
@@ -44,6 +52,7 @@ struct Node {
     uint32_t firstExtent = 0; // into Folder::extents
     uint32_t extentCount = 0;
     NodeKind kind = NodeKind::File;
+    Storage storage = Storage::Plain;
     // A folder relocated by Rock Ridge: its length is read from its own "." record.
     bool lengthFromItself = false;
 };
@@ -108,12 +117,16 @@ public:
 private:
     Tree(std::shared_ptr<const image::SectorReader> reader, Names names, uint32_t blockBytes,
         uint32_t suspSkip, Place top);
+    // Whether a Joliet file's stored bytes are a compressed file's: Joliet
+    // records cannot say so, the Rock Ridge records beside them do.
+    void sniffCompressed(Node& node, const Extent& extent) const;
     Outcome<std::shared_ptr<const Folder>> readFolder(Extent where, bool lengthFromItself) const;
 
     std::shared_ptr<const image::SectorReader> m_reader;
     Names m_names;
     uint32_t m_blockBytes;
     uint32_t m_suspSkip; // bytes before the first Rock Ridge entry of each record
+    bool m_rockRidgeBeside = false; // Joliet names over a tree that also has Rock Ridge
     Place m_top;
     std::string m_volumeDescriptor;
 

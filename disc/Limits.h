@@ -94,11 +94,31 @@ inline constexpr uint64_t CopyFiles = 10000;
 inline constexpr uint64_t TakeOutBytes = 4700 * MiB;
 inline constexpr uint64_t TakeOutFiles = 200000;
 
+// An .ecm's index of records: runs of sectors of one kind, and the raw bytes
+// between them; a Mode 2 CD takes two a sector (some 700,000), a Mode 1 one
+// a handful. 24 bytes each.
+inline constexpr uint64_t EcmRecords = 2000000;
+// What an encoded image (.ecm, .isz) may decode to: a DVD image.
+inline constexpr uint64_t DecodedBytes = 9000 * MiB;
+// An .isz chunk, decoded: UltraISO writes 64 KiB; each is decoded whole.
+inline constexpr uint64_t IszChunkBytes = 16 * MiB;
+// Its chunk table: a DVD image in 64 KiB chunks has some 72,000.
+inline constexpr uint64_t IszChunks = 4000000;
+
 // An image packed in a .zip or .7z is unpacked into the cache: a DVD image is
 // below 4.7 GB, and a sheet with its data file and a note or two is all an
 // archive of one disc holds.
 inline constexpr uint64_t PackedBytes = 4700 * MiB;
 inline constexpr size_t PackedFiles = 64;
+// Nor more than this many times the archive's own size: a disc image packs
+// to a half or a third of its size, a mostly empty one to a tenth or so,
+// while a zip bomb unpacks a thousand times over. Below the floor, any
+// archive may unpack (a tiny image of a few files and much empty room).
+inline constexpr uint64_t PackedRatio = 100;
+inline constexpr uint64_t PackedFloorBytes = 64 * MiB;
+// Unpacking stops when less than this would stay free on the disk that
+// holds the cache: the cache never fills the disk for the rest of the system.
+inline constexpr uint64_t CacheFreeBytes = 1024 * MiB;
 
 } // namespace image
 

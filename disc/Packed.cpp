@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <algorithm>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,8 +26,11 @@ namespace disc {
 
 namespace {
 
+using limits::image::CacheFreeBytes;
 using limits::image::PackedBytes;
 using limits::image::PackedFiles;
+using limits::image::PackedFloorBytes;
+using limits::image::PackedRatio;
 
 constexpr char StampName[] = ".archive";
 
@@ -78,11 +83,16 @@ Result<std::vector<std::pair<std::string, uint64_t>>> unpackInto(const std::stri
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
     archive_read_support_format_7zip(reader.get());
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
     archive_read_support_filter_all(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
         return failure(path, archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "not an archive");
     std::vector<std::pair<std::string, uint64_t>> files;
     uint64_t total = 0;
+    const uint64_t cap = std::min(PackedBytes,
+        std::max(PackedFloorBytes, archiveSize > PackedBytes / PackedRatio ? PackedBytes : archiveSize * PackedRatio));
+    uint64_t nextSpaceCheck = 0;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         archive_entry* entry = nullptr;
@@ -119,10 +129,21 @@ Result<std::vector<std::pair<std::string, uint64_t>>> unpackInto(const std::stri
             }
             total += uint64_t(n);
             size += uint64_t(n);
-            if (total > PackedBytes) {
-                why = "it unpacks to more than " + std::to_string(PackedBytes >> 20) + " MB";
+            if (total > cap) {
+                why = cap == PackedBytes ? "it unpacks to more than " + std::to_string(PackedBytes >> 20) + " MB"
+                                         : "it unpacks to more than " + std::to_string(PackedRatio)
+                        + " times its own size, which no disc image does";
                 ok = false;
                 break;
+            }
+            if (total >= nextSpaceCheck) {
+                nextSpaceCheck = total + 64 * limits::MiB;
+                struct statvfs space {};
+                if (::fstatvfs(fd, &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < CacheFreeBytes) {
+                    why = "the disk that holds " + folder + " is nearly full";
+                    ok = false;
+                    break;
+                }
             }
             if (::write(fd, buffer.data(), size_t(n)) != n) {
                 why = std::strerror(errno);
@@ -137,7 +158,7 @@ Result<std::vector<std::pair<std::string, uint64_t>>> unpackInto(const std::stri
         }
         ::close(fd);
         if (!ok)
-            return failure(path, why, total > PackedBytes ? ErrorKind::TooLarge : ErrorKind::Unreadable);
+            return failure(path, why, total > cap ? ErrorKind::TooLarge : ErrorKind::Unreadable);
         files.emplace_back(name, size);
     }
     if (progress)
@@ -159,7 +180,8 @@ bool isPackedImage(const std::string& path)
     ::close(fd);
     if (n != sizeof head)
         return false;
-    return std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "7z\xBC\xAF\x27\x1C", 6) == 0;
+    return std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "7z\xBC\xAF\x27\x1C", 6) == 0
+        || std::memcmp(head, "Rar!\x1A\x07", 6) == 0;
 }
 
 Result<std::string> unpackImage(const std::string& path, const Progress& progress)

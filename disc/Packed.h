@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-// Disc images passed around packed in a .zip or .7z archive. They are
+// Disc images passed around packed in a .zip, .7z or .rar archive. They are
 // unpacked once, with libarchive, into the user's cache, and opened from
 // there; the archive itself is only read.
 namespace disc {
@@ -15,7 +15,7 @@ namespace disc {
 // stops it (nothing half-made is left).
 using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
-// Whether the file is a .zip or .7z archive, told by its first bytes.
+// Whether the file is a .zip, .7z or .rar archive, told by its first bytes.
 bool isPackedImage(const std::string& path);
 
 // The image file inside the archive at `path`, unpacked into

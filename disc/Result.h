@@ -17,6 +17,22 @@ enum class ErrorKind {
     OutsideDisc, // the disc named it, but it lies outside the disc (absolute, "..", a link): never opened
 };
 
+// What a file that is no disc the readers take was found to be, so that a
+// message can name it and say what to do (the program words each its own way).
+enum class Found {
+    Nothing, // nothing known: the message says what is wrong
+    UdfDisc, // an image with only a UDF file system (a DVD's)
+    Chd, // MAME's compressed disc image
+    Ecm, // an ECM-encoded raw image that could not be read
+    Isz, // UltraISO's compressed image, in a form not read
+    IszPassword, // UltraISO's compressed image, with a password
+    BlindWrite, // a B5T/B6T sheet whose data file is not beside it
+    Rar, // a RAR archive whose disc image could not be unpacked
+    Daa, // PowerISO's compressed image
+    AudioDisc, // a CD of audio tracks alone
+    Cdi, // a DiscJuggler image whose data track is not its first
+};
+
 // A reader's failure. Its text is kept in parts, each in its own encoding, so
 // that every caller shows it the same way:
 //   message  UTF-8 text for people. Where it names the file it concerns it
@@ -33,6 +49,7 @@ struct Error {
     std::string message;
     std::string path;
     std::string quoted;
+    Found found = Found::Nothing;
 
     // The message with the path's and the quoted text's bytes in place of
     // "%1" and "%2" (one pass: what is put in is not looked at again).

@@ -1,6 +1,7 @@
 // disctool: looks inside a disc's files the way discfront reads them.
 
 #include "BrfCommand.h"
+#include "CacheCommand.h"
 #include "CheckCommand.h"
 #include "FullTextCommand.h"
 #include "RenderCommand.h"
@@ -23,7 +24,8 @@ void usage(FILE* out)
                "       disctool znt FILE [--search QUERY | --find TITLE]\n"
                "       disctool check DISC [--json]\n"
                "       disctool index DISC [--out DIR]\n"
-               "       disctool search DISC QUERY [--limit N]\n",
+               "       disctool search DISC QUERY [--limit N]\n"
+               "       disctool cache [--clear]\n",
                out);
 }
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
         return indexCommand(args);
     if (command == "search")
         return searchCommand(args);
+    if (command == "cache")
+        return cacheCommand(args);
     std::fprintf(stderr, "disctool: unknown command '%s'\n", qPrintable(command));
     usage(stderr);
     return 2;

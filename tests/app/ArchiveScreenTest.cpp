@@ -724,6 +724,11 @@ private slots:
     {
         QTemporaryDir copy;
         QVERIFY(QProcess::execute("cp", { "-r", Disc + "/.", copy.path() }) == 0);
+        // Another disc than the demo disc (a disc is known by its content):
+        // one of its menus differs.
+        QFile menu(copy.filePath("pubcd/oem.brf"));
+        QVERIFY(menu.open(QIODevice::Append) && menu.write("\r\n") == 2);
+        menu.close();
         setApplicationFolder(copy.path());
         TForm2* s = open();
         QVERIFY(loads(s, page2002(1), [] {}));
@@ -800,7 +805,7 @@ private slots:
         QTest::keyClick(s->ListBox1, Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(s->ListBox1->count(), 1);
         QVERIFY(s->ListBox1->selectedItems().isEmpty()); // a note, not a row
-        QCOMPARE(ReadingLog(applicationDisc().identity()).bookmarks().size(), 0);
+        QCOMPARE(ReadingLog(applicationDisc()).bookmarks().size(), 0);
     }
 
     // Ctrl+Shift+S, from the page: the file dialog proposes the title, and

@@ -3,6 +3,8 @@
 // confinement, threads, copies taken out, and damaged images.
 
 #include "disc/Disc.h"
+#include "disc/Identity.h"
+#include "support/EncodedImages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using encoded::ecm;
+using encoded::ecmHeader;
+using encoded::isz;
 
 namespace {
 
@@ -481,6 +486,21 @@ const Layout Layouts[] = {
             return put(d / "disc.nrg",
                 nero(frames(iso, Frame::Mode2Form1), 2352, 0, NeroChunk::Daoi, false));
         } },
+    { "isz, 64 KiB chunks", "isz",
+        [](auto& d, auto& iso) { return put(d / "disc.isz", isz(iso, 2048, 65536, 4)); } },
+    { "isz of raw sectors, odd chunks, 3-byte pointers", "isz",
+        [](auto& d, auto& iso) { return put(d / "raw.isz", isz(frames(iso, Frame::Mode1), 2352, 5000, 3)); } },
+    { "cdi, its data first, after a pregap, then its track list and footer", "raw",
+        [](auto& d, auto& iso) {
+            return put(d / "disc.cdi",
+                frames(iso, Frame::Mode2Form1, 150) + std::string(400, '\3') + std::string("\x06\0\0\x80", 4)
+                    + std::string("\x98\x01\0\0", 4));
+        } },
+    { "ecm, mode 1", "ecm",
+        [](auto& d, auto& iso) { return put(d / "disc.ecm", ecm(frames(iso, Frame::Mode1))); } },
+    { "ecm, mode 2 after a pregap", "ecm",
+        [](auto& d, auto& iso) { return put(d / "disc.bin.ecm", ecm(frames(iso, Frame::Mode2Form1, 150))); } },
+    { "ecm of a plain 2048 image", "ecm", [](auto& d, auto& iso) { return put(d / "plain.ecm", ecm(iso)); } },
     { "nrg, ETN2, 2336 after an odd lead", "nrg",
         [](auto& d, auto& iso) {
             return put(d / "disc.nrg",
@@ -502,12 +522,25 @@ TEST_F(ImageTest, everyLayoutHoldsTheFolderByteForByte)
         EXPECT_TRUE(d->isImage());
         EXPECT_EQ(d->root(), path.string());
         expectHoldsTheFolder(*d);
+        // In pieces that start and end inside sectors.
+        const auto znt = d->open("Data/2002/2002.znt", 1 << 20);
+        ASSERT_TRUE(znt.ok());
+        std::string pieces;
+        for (uint64_t at = 5; at < (*znt)->size();) {
+            char piece[3001];
+            const auto got = (*znt)->readAt(at, piece, sizeof piece);
+            ASSERT_TRUE(got.ok() && *got > 0);
+            pieces.append(piece, *got);
+            at += *got;
+        }
+        EXPECT_TRUE(pieces == files[3].bytes.substr(5));
 
         // Told by content: the same bytes under any name.
         const fs::path renamed = dir / "renamed.dat";
         fs::copy_file(path, renamed, fs::copy_options::overwrite_existing);
         if (std::string(layout.expectedKind) == "iso" || std::string(layout.expectedKind) == "raw"
-            || std::string(layout.expectedKind) == "nrg") {
+            || std::string(layout.expectedKind) == "nrg" || std::string(layout.expectedKind) == "ecm"
+            || std::string(layout.expectedKind) == "isz") {
             const auto again = disc::Disc::openImage(renamed.string());
             ASSERT_TRUE(again.ok()) << again.error();
             EXPECT_TRUE(again->readWhole("Data/2002/2002.znt", 1 << 20).ok());
@@ -704,8 +737,16 @@ TEST_F(ImageTest, pathsStayOnTheDiscAndIgnoreLetterCase)
 TEST_F(ImageTest, twoThreadsReadOneFileAtOnce)
 {
     NEED_IMAGE();
-    for (const Frame frame : { Frame::Mode1, Frame::Mode2Sub }) {
-        const fs::path path = put(scratch / "threads.bin", frames(iso, frame, 150));
+    // Raw frames, and the encoded images whose decoders keep what they decoded.
+    const std::pair<const char*, std::string> images[] = {
+        { "threads.bin", frames(iso, Frame::Mode1, 150) },
+        { "threads2.bin", frames(iso, Frame::Mode2Sub, 150) },
+        { "threads.isz", isz(iso, 2048, 4096, 4) },
+        { "threads.ecm", ecm(frames(iso, Frame::Mode2Form1)) },
+    };
+    for (const auto& [name, bytes] : images) {
+        SCOPED_TRACE(name);
+        const fs::path path = put(scratch / name, bytes);
         const auto d = disc::Disc::openImage(path.string());
         ASSERT_TRUE(d.ok()) << d.error();
         const auto file = d->open("data/2002/2002.znt", 1 << 20);
@@ -809,6 +850,34 @@ void walkAll(const disc::Disc& d, const std::string& folder, int depth, int& bud
 
 const Damage Damages[] = {
     { "no bytes", [](auto& d, auto&) { return put(d / "empty.iso", ""); } },
+    { "isz cut inside its chunks",
+        [](auto& d, auto& iso) {
+            const std::string whole = isz(iso, 2048, 32768, 4);
+            return put(d / "cut.isz", whole.substr(0, whole.size() * 2 / 3));
+        } },
+    { "isz whose chunks are noise",
+        [](auto& d, auto& iso) {
+            std::string bytes = isz(iso, 2048, 32768, 4);
+            const std::string noise = pattern(bytes.size(), 9);
+            const size_t data = 48 + 4 * ((iso.size() + 32767) / 32768) + 2000;
+            bytes.replace(data, bytes.size() - data, noise.substr(data));
+            return put(d / "noise.isz", bytes);
+        } },
+    { "isz whose table says more than there is",
+        [](auto& d, auto& iso) {
+            std::string bytes = isz(iso, 2048, 32768, 4);
+            bytes[48 + 4 * 2 + 1] ^= 0x7F; // the third chunk's stored length
+            return put(d / "table.isz", bytes);
+        } },
+    { "ecm cut inside its records",
+        [](auto& d, auto& iso) {
+            const std::string whole = ecm(frames(iso, Frame::Mode1));
+            return put(d / "cut.ecm", whole.substr(0, whole.size() / 2));
+        } },
+    { "ecm with a count past the end",
+        [](auto& d, auto& iso) {
+            return put(d / "count.ecm", std::string("ECM\0", 4) + ecmHeader(1, 0x7FFFFFFF) + iso.substr(0, 50000));
+        } },
     { "zeros", [](auto& d, auto&) { return put(d / "zeros.iso", std::string(1 << 20, '\0')); } },
     { "random bytes", [](auto& d, auto&) { return put(d / "random.iso", pattern(1 << 20, 7)); } },
     { "random bytes after a descriptor",
@@ -1085,4 +1154,112 @@ TEST_F(ImageTest, packedImagesAreUnpackedOnceIntoTheCache)
     for (const auto& entry : fs::recursive_directory_iterator(dir / "cache"))
         EXPECT_EQ(entry.path().string().find(".new-"), std::string::npos) << entry.path();
     ::unsetenv("XDG_CACHE_HOME");
+}
+
+// A video CD's files lie in tracks after the data track. In a disc-at-once
+// .nrg they are read from their track; in an audio track, or in a track the
+// image keeps in another file, they are named as lying there; only an image
+// that really is cut short says so.
+TEST_F(ImageTest, filesInLaterTracksAreReadFromTheirTrack)
+{
+    const std::string info = pattern(100, 30), movie = pattern(2 * 2048, 31);
+    // Track 1: 24 sectors; track 2: a 150-sector pregap, then the movie at
+    // 174; track 3, audio, from 176.
+    const std::string iso = handMade([&](HandMadeImage& m) {
+        m.folder(18, 18,
+            { { "INFO.VCD;1", 22, 100, 0 }, { "AVSEQ01.DAT;1", 174, 2 * 2048, 0 },
+                { "TRACK3.DAT;1", 176, 2048, 0 } });
+        m.put(22, 0, info);
+    });
+    struct Track {
+        std::string bytes;
+        uint32_t frame;
+        uint64_t pregapBytes;
+    };
+    const std::vector<Track> tracks = {
+        { frames(iso, Frame::Mode2Form1), 2352, 0 },
+        { frames(movie, Frame::Mode2Form1, 150), 2352, 150 * 2352 },
+        { std::string(10 * 2352, '\x11'), 2352, 0 },
+    };
+    // Nero's disc-at-once chunk for these tracks, back to back.
+    const auto nrg = [&](size_t count) {
+        std::string file, body(22, '\0');
+        body[20] = 1;
+        body[21] = char(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string t(42, '\0');
+            t[12] = char(tracks[i].frame >> 8);
+            t[13] = char(tracks[i].frame);
+            put64be(t, 18, file.size());
+            put64be(t, 26, file.size() + tracks[i].pregapBytes);
+            file += tracks[i].bytes;
+            put64be(t, 34, file.size());
+            body += t;
+        }
+        const uint64_t chunks = file.size();
+        file += std::string("DAOX") + be32(uint32_t(body.size())) + body + "END!" + be32(0);
+        std::string tail = "NER5" + std::string(8, '\0');
+        put64be(tail, 4, chunks);
+        return file + tail;
+    };
+
+    const fs::path dir = scratch / "vcd";
+    const auto d = disc::Disc::openImage(put(dir / "vcd.nrg", nrg(3)).string());
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_EQ(*d->readWhole("info.vcd", 1 << 20), info);
+    const auto read = d->readWhole("avseq01.dat", 1 << 20);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_TRUE(*read == movie);
+    const auto copy = d->localPath("AVSEQ01.DAT");
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    EXPECT_TRUE(readFile(*copy) == movie);
+
+    const auto otherTrack = [](const disc::Result<std::string>& r) {
+        return !r.ok() && r.errorKind() == disc::ErrorKind::Unreadable
+            && r.error().find("another track") != std::string::npos
+            && r.error().find("cut short") == std::string::npos;
+    };
+    EXPECT_PRED1(otherTrack, d->readWhole("track3.dat", 1 << 20)); // audio
+
+    // The movie's track in a file of its own, named by a .cue.
+    put(dir / "track1.bin", tracks[0].bytes);
+    put(dir / "track2.bin", tracks[1].bytes);
+    const auto cue = disc::Disc::openImage(put(dir / "vcd.cue",
+        "FILE \"track1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+        "FILE \"track2.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 00 00:00:00\n"
+        "    INDEX 01 00:02:00\n").string());
+    ASSERT_TRUE(cue.ok()) << cue.error();
+    EXPECT_EQ(*cue->readWhole("info.vcd", 1 << 20), info);
+    EXPECT_PRED1(otherTrack, cue->readWhole("avseq01.dat", 1 << 20));
+
+    // One track alone, cut before the movie: that is an image cut short.
+    const auto cut = disc::Disc::openImage(put(dir / "cut.bin", tracks[0].bytes).string());
+    ASSERT_TRUE(cut.ok()) << cut.error();
+    const auto cutRead = cut->readWhole("avseq01.dat", 1 << 20);
+    ASSERT_FALSE(cutRead.ok());
+    EXPECT_NE(cutRead.error().find("cut short"), std::string::npos) << cutRead.error();
+}
+
+// The same disc as a folder and as images of any layout is one disc by its
+// content; another disc, or the same one with an index changed, is another.
+TEST_F(ImageTest, contentIdentityIsTheSameForTheFolderAndItsImages)
+{
+    NEED_IMAGE();
+    const auto folder = disc::Disc::openFolder((scratch / "src").string());
+    ASSERT_TRUE(folder.ok());
+    const std::string id = disc::contentIdentity(*folder);
+    ASSERT_FALSE(id.empty());
+    const fs::path dir = scratch / "identity";
+    for (const fs::path& image : { put(dir / "plain.iso", iso), put(dir / "raw.bin", frames(iso, Frame::Mode2Form1, 150)) }) {
+        const auto d = disc::Disc::openImage(image.string());
+        ASSERT_TRUE(d.ok()) << d.error();
+        EXPECT_EQ(disc::contentIdentity(*d), id) << image;
+        EXPECT_NE(d->identity(), folder->identity());
+    }
+    fs::copy(scratch / "src", dir / "changed", fs::copy_options::recursive);
+    std::string index = readFile(dir / "changed" / "Data" / "2002" / "2002.znt");
+    writeFile(dir / "changed" / "Data" / "2002" / "2002.znt", index + "x");
+    EXPECT_NE(disc::contentIdentity(*disc::Disc::openFolder((dir / "changed").string())), id);
+    fs::create_directories(dir / "empty");
+    EXPECT_EQ(disc::contentIdentity(*disc::Disc::openFolder((dir / "empty").string())), "");
 }

@@ -127,6 +127,34 @@ private slots:
             QCOMPARE(platform::errorText(c.error), c.text);
     }
 
+    // A file found to be something else than a disc image is named in the
+    // program's language for what it is, with the file's name.
+    void foundTextNamesWhatTheFileIs()
+    {
+        const struct {
+            disc::Found found;
+            QString named;
+        } cases[] = {
+            { disc::Found::UdfDisc, QStringLiteral("UDF") },
+            { disc::Found::Chd, QStringLiteral("chdman extractcd") },
+            { disc::Found::Ecm, QStringLiteral("ECM") },
+            { disc::Found::Isz, QStringLiteral("ISZ") },
+            { disc::Found::IszPassword, QStringLiteral("密码") },
+            { disc::Found::BlindWrite, QStringLiteral("B6T") },
+            { disc::Found::Rar, QStringLiteral("RAR") },
+            { disc::Found::Daa, QStringLiteral("DAA") },
+            { disc::Found::AudioDisc, QStringLiteral("音乐 CD") },
+            { disc::Found::Cdi, QStringLiteral("CDI") },
+        };
+        for (const auto& c : cases) {
+            disc::Error e { disc::ErrorKind::Malformed, "%1", "/d/\xE5\xB0\x81.img" };
+            e.found = c.found;
+            const QString text = platform::foundText(e);
+            QVERIFY2(text.contains(c.named) && text.contains(QStringLiteral("/d/封.img")), qPrintable(text));
+        }
+        QVERIFY(platform::foundText(disc::Error { disc::ErrorKind::Malformed, "%1 is not a disc image", "/d/x" }).isEmpty());
+    }
+
     void prefetchedPicturesLoadAsTheFilesDo()
     {
         // Decoded ahead or not, a load gives the same picture or the same

@@ -366,6 +366,33 @@ private slots:
         qunsetenv("XDG_CACHE_HOME");
     }
 
+    // cache lists what the program keeps, by kind, and --clear empties it
+    // of all that, leaving what is not the program's.
+    void cacheListsAndClearsWhatTheProgramKeeps()
+    {
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        const QString top = cache.filePath("discfront");
+        QVERIFY(QDir().mkpath(top + "/images/00aa") && QDir().mkpath(top + "/trees/game") && QDir().mkpath(top + "/ab12")
+                && QDir().mkpath(top + "/notours"));
+        writeFile(top + "/images/00aa/disc.iso", QByteArray(100000, 'i'));
+        writeFile(top + "/trees/game/GAME.EXE", "MZ");
+        writeFile(top + "/ab12/stamp", "discfront-fulltext 2\nab12\n");
+        const Run listed = disctool({ "cache" });
+        QCOMPARE(listed.code, 0);
+        for (const char* line : { "image", "tree", "index" })
+            QVERIFY2(listed.out.contains(line), listed.out.constData());
+        QVERIFY2(listed.out.contains("3 entries, budget 8192 MiB"), listed.out.constData());
+        QVERIFY(!listed.out.contains("notours"));
+        const Run cleared = disctool({ "cache", "--clear" });
+        QCOMPARE(cleared.code, 0);
+        QVERIFY2(cleared.out.contains("0 entries"), cleared.out.constData());
+        QVERIFY(!QFile::exists(top + "/images/00aa") && !QFile::exists(top + "/ab12"));
+        QVERIFY(QFile::exists(top + "/notours"));
+        QCOMPARE(disctool({ "cache", "--all" }).code, 2);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     // A page whose name is GBK bytes (键盘.htm, as a Chinese disc names
     // them) is found by check and shown by search as Chinese; an image of the
     // same disc counts the same and finds the same pages, and its index is
