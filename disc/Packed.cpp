@@ -44,12 +44,7 @@ Error failure(const std::string& path, const std::string& why, ErrorKind kind = 
 // of hashes is noticed).
 std::string unpackFolder(const std::string& identity)
 {
-    uint64_t hash = 1469598103934665603ULL; // FNV-1a
-    for (unsigned char c : identity)
-        hash = (hash ^ c) * 1099511628211ULL;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return cacheFolder() + "/images/" + hex;
+    return cacheFolder() + "/images/" + cacheName(identity);
 }
 
 bool endsWithIgnoringCase(const std::string& name, const char* suffix)

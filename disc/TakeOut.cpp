@@ -121,8 +121,9 @@ Result<bool> takeOut(const Disc& disc, const std::string& into, const Progress& 
     auto items = walk(disc, total);
     if (!items)
         return items.failureDetails();
-    const std::string building = into + ".part";
-    image::removeTree(building); // left by a run that did not end
+    // Marked as being made, so the cache's keeper leaves it alone.
+    const std::string building = into + ".new-" + std::to_string(::getpid());
+    image::removeTree(building); // left by a run of this pid that did not end
     if (::mkdir(building.c_str(), 0755) != 0)
         return failure(ErrorKind::Unreadable, "Cannot make folder %1: " + std::string(std::strerror(errno)), building);
     uint64_t done = 0;

@@ -5,6 +5,7 @@
 #include "Launcher.h"
 #include "MessageBoxes.h"
 
+#include "disc/Cache.h"
 #include "disc/CacheFolder.h"
 #include "disc/Extract.h"
 #include "disc/Limits.h"
@@ -28,7 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,12 +329,17 @@ std::optional<QString> driveContents(const disc::Disc& disc, const QString& prog
 {
     if (!disc.isImage())
         return QFileInfo(decoded(disc.root())).canonicalFilePath();
-    const QString trees = decoded(disc::cacheFolder()) + QStringLiteral("/trees");
-    const QString tree = trees + QLatin1Char('/') + QString::fromStdString(disc::cacheName(disc.identity()));
+    const std::string treeBytes = disc::cache::folderFor(disc::cache::Kind::Tree, disc::cacheName(disc.identity()));
+    const QString tree = decoded(treeBytes);
+    const QString trees = QFileInfo(tree).absolutePath();
+    // Held against the cache's keeper while discfront runs: a program
+    // started from it may still be reading it.
+    static std::map<std::string, disc::cache::Hold> held;
     if (QFileInfo(tree).isDir()) {
-        // Used now: the cache's eviction goes by last use.
-        ::utimensat(AT_FDCWD, QFile::encodeName(tree).constData(), nullptr, 0);
-        return tree;
+        if (auto hold = disc::cache::hold(treeBytes); hold.holds()) {
+            held[treeBytes] = std::move(hold);
+            return tree;
+        }
     }
     if (!QDir().mkpath(trees)) {
         say(QStringLiteral("无法从光盘映像中取出“%1”所需的文件：不能建立文件夹“%2”。").arg(program, trees));
@@ -347,8 +353,11 @@ std::optional<QString> driveContents(const disc::Disc& disc, const QString& prog
     });
     const bool cancelled = dialog->wasCanceled();
     dialog.reset();
-    if (taken)
+    if (taken) {
+        held[treeBytes] = disc::cache::hold(treeBytes);
+        disc::cache::keepWithin(disc::cache::budget());
         return tree;
+    }
     if (!cancelled)
         say(QStringLiteral("无法从光盘映像中取出“%1”所需的文件：%2").arg(program, errorText(taken)));
     return std::nullopt;

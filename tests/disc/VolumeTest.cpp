@@ -164,7 +164,8 @@ TEST(TakeOut, AnImagesTreeComesOutWhole)
     const auto halted = disc::takeOut(*opened, stopped.string(), [&](uint64_t, uint64_t) { return ++calls < 1; });
     EXPECT_FALSE(halted);
     EXPECT_FALSE(fs::exists(stopped));
-    EXPECT_FALSE(fs::exists(stopped.string() + ".part"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("stopped"), std::string::npos) << entry.path();
 
     const fs::path tree = dir / "tree";
     uint64_t last = 0, total = 0;
