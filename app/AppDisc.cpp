@@ -1,9 +1,9 @@
 #include "AppDisc.h"
 
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/Launcher.h"
-#include "platform/PictureFile.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/pictures/PictureFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "controls/ControlAccessibility.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
-#include "platform/DiscFileDevice.h"
-#include "platform/Gbk.h"
-#include "platform/Launcher.h"
-#include "platform/Module.h"
+#include "platform/adapters/DiscFileDevice.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/desktop/Module.h"
 
 #include <QApplication>
 #include <QCoreApplication>

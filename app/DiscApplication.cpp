@@ -1,7 +1,7 @@
 #include "DiscApplication.h"
 
-#include "platform/DiscError.h"
-#include "platform/MessageBoxes.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QFont>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "disc/Disc.h"
 #include "menu/TVSS.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Taskbar.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/Taskbar.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "TForm2.h"
-#include "platform/Timing.h"
+#include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
 #include "ArticleView.h"
@@ -9,12 +9,12 @@
 #include "DiscApplication.h"
 #include "FindBar.h"
 #include "ScreenFont.h"
-#include "platform/DiscError.h"
+#include "platform/adapters/DiscError.h"
 #include "disc/Layout.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PlainText.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <algorithm>

@@ -7,13 +7,13 @@
 #include "disc/Limits.h"
 #include "disc/WholeFile.h"
 #include "disc/Text936.h"
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PictureFile.h"
-#include "platform/PlainText.h"
-#include "platform/QtAdapters.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/adapters/PlainText.h"
+#include "platform/pictures/QtAdapters.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "controls/TImageEx.h"
 #include "disc/Disc.h"
 #include "gfx/Bitmap.h"
-#include "platform/Events.h"
+#include "controls/Events.h"
 #include "transition/TTransitionView.h"
 
 #include <QObject>

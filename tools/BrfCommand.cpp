@@ -2,8 +2,8 @@
 
 #include "Json.h"
 #include "menu/ButtonMap.h"
-#include "platform/Gbk.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QFile>
 

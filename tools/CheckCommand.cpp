@@ -11,9 +11,9 @@
 #include "disc/Limits.h"
 #include "disc/Text936.h"
 #include "menu/ButtonMap.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/PictureFile.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/pictures/PictureFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "Printable.h"
 #include "TerminalProgress.h"
 #include "disc/Disc.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "RenderCommand.h"
 
-#include "platform/PictureFile.h"
-#include "platform/ErrorText.h"
-#include "platform/QtAdapters.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/pictures/QtAdapters.h"
 #include "transition/Stepping.h"
 #include "transition/UpdateFrame.h"
 

@@ -3,8 +3,8 @@
 #include "Json.h"
 #include "Printable.h"
 #include "archive/ArchiveIndex.h"
-#include "platform/Gbk.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>

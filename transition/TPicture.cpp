@@ -1,8 +1,8 @@
 #include "TPicture.h"
 
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/PictureFile.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/pictures/PictureFile.h"
 
 void TPicture::LoadFromFile(const QString& path)
 {

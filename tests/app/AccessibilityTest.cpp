@@ -13,7 +13,7 @@
 #include "app/TScreen.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Layout.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/WhenShown.h"
 #include "support/RecordingOpener.h"

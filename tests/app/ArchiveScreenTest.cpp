@@ -2,14 +2,14 @@
 #include "app/ArticleView.h"
 #include "app/FindBar.h"
 #include "app/TForm2.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include "disc/Disc.h"
 #include "disc/Limits.h"
-#include "platform/Gbk.h"
-#include "platform/PlainText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <QApplication>

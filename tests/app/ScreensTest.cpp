@@ -7,7 +7,7 @@
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TScreen.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WhenShown.h"
 #include "support/RecordingOpener.h"

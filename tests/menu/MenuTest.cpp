@@ -1,6 +1,6 @@
 #include "menu/TVSS.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>

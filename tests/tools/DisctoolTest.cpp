@@ -1,6 +1,6 @@
 // disctool as scripts drive it: its JSON, file names and exit codes.
 
-#include "platform/Gbk.h"
+#include "platform/adapters/Gbk.h"
 #include "support/DiscFixture.h"
 
 #include <QDir>
