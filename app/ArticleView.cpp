@@ -6,7 +6,7 @@
 #include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "platform/adapters/DiscFileDevice.h"
-#include "platform/adapters/Gbk.h"
+#include "platform/adapters/DiscLink.h"
 #include "platform/desktop/Launcher.h"
 #include "platform/desktop/Module.h"
 
@@ -68,21 +68,14 @@ CreateArticleViewBackend loadModule()
 }
 
 // What the view hands a page that asks for a file of the disc: the file
-// found without regard to letter case, and never one outside the disc. A
-// page's link to a name in GBK comes as UTF-8 (browsers write addresses so),
-// while the disc holds the name's GBK bytes: both are tried.
+// found without regard to letter case, and never one outside the disc, by
+// the disc's rule for links (see DiscLink.h).
 QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
 {
     // The address's path starts at the disc's root.
     while (path.startsWith('/'))
         path.remove(0, 1);
-    auto opened = disc.open(path.toStdString(), disc::limits::PictureFileBytes);
-    if (!opened && opened.errorKind() == disc::ErrorKind::Missing) {
-        const QString text = QString::fromUtf8(path);
-        const QByteArray gbk = platform::toGbk(text);
-        if (gbk != path && text.toUtf8() == path)
-            opened = disc.open(gbk.toStdString(), disc::limits::PictureFileBytes);
-    }
+    auto opened = platform::followLink(path, [&](const std::string& name) { return disc.open(name, disc::limits::PictureFileBytes); });
     if (opened)
         return new platform::DiscFileDevice(*opened);
     switch (opened.errorKind()) {
@@ -218,7 +211,7 @@ private:
                 return {};
             int error = 0;
             const std::unique_ptr<QIODevice> file(
-                m_host.openOnDisc(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), error));
+                m_host.openOnDisc(platform::linkPathBytes(url), error));
             return file ? file->readAll() : QVariant(); // bounded by openOnDisc
         }
 
