@@ -4,7 +4,7 @@
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
-#include "WarmWebView.h"
+#include "browser/WarmWebView.h"
 #include "disc/Layout.h"
 #include "platform/desktop/Timing.h"
 #include "TForm3.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReadingLog.h"
+#include "browser/ReadingLog.h"
 #include "TScreen.h"
 #include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"

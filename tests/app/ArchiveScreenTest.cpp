@@ -1,6 +1,6 @@
 #include "app/AppDisc.h"
-#include "app/ArticleView.h"
-#include "app/FindBar.h"
+#include "app/browser/ArticleView.h"
+#include "app/browser/FindBar.h"
 #include "app/TForm2.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"

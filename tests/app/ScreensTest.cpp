@@ -1,6 +1,6 @@
 #include "app/AppDisc.h"
 #include "app/Gallery.h"
-#include "app/ArticleView.h"
+#include "app/browser/ArticleView.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"

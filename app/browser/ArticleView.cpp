@@ -1,7 +1,7 @@
 #include "ArticleView.h"
 
 #include "web/ArticleViewBackend.h"
-#include "AssistiveTechnology.h"
+#include "app/AssistiveTechnology.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
