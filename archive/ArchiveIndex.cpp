@@ -64,6 +64,16 @@ disc::Result<bool> ArchiveIndex::load(const std::string& path)
     return true;
 }
 
+std::string ArchiveIndex::pageFileOf(std::string_view line)
+{
+    return std::string(pageNameOf(line)) + ".htm";
+}
+
+std::string ArchiveIndex::pagePath(const disc::layout::Year& year, std::string_view line)
+{
+    return year.pageFolder + pageFileOf(line);
+}
+
 std::optional<size_t> ArchiveIndex::findByTitle(std::string_view title) const
 {
     for (size_t i = 0; i < m_titles.size(); ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "disc/Layout.h"
 #include "disc/Result.h"
 
 #include <cstddef>
@@ -31,6 +32,11 @@ public:
 
     static std::string_view titleOf(std::string_view line);
     static std::string_view pageNameOf(std::string_view line);
+    // The file of the page a line names ("99rj001.htm"), and its path on the
+    // disc: the year's page folder and that file (DATA\1999\htm\99rj001.htm),
+    // in code page 936 bytes as the line has them.
+    static std::string pageFileOf(std::string_view line);
+    static std::string pagePath(const disc::layout::Year& year, std::string_view line);
 
 private:
     std::vector<std::string> m_lines;

@@ -88,12 +88,12 @@ public:
                                     disc::Entry { prefix + entry.path, false, entry.size, entry.modified });
     }
 
-    // The page a row names ("99rj001": DATA\1999\htm\99rj001.htm), if it is
-    // found on the disc: the first name in the folder equal to it but for the
-    // case of ASCII letters, as the disc's own lookup would take it.
-    std::optional<disc::Entry> find(std::string_view page) const
+    // The page a line of the index names ("99rj001;..": DATA\1999\htm\99rj001.htm),
+    // if it is found on the disc: the first name in the folder equal to it
+    // but for the case of ASCII letters, as the disc's own lookup would take it.
+    std::optional<disc::Entry> find(std::string_view line) const
     {
-        const std::string name = std::string(page) + ".htm";
+        const std::string name = ArchiveIndex::pageFileOf(line);
         // A name with folders in it ("..\..\x") is rare: found on its own, as
         // is each page of a folder of more names than are listed.
         if (name.find_first_of("/\\") != std::string::npos || m_tooMany) {
@@ -162,7 +162,7 @@ Listing listPages(const disc::Disc& disc)
             if (page.empty())
                 continue;
             ListedPage listed { year.year, std::string(ArchiveIndex::titleOf(line)), {} };
-            if (const auto found = folder.find(page)) {
+            if (const auto found = folder.find(line)) {
                 listed.relative = found->path;
                 field(listed.relative);
                 field(std::to_string(found->size));

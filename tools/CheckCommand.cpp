@@ -311,7 +311,7 @@ private:
             }
             // The page's name is the row's code page 936 bytes, looked for as
             // they are (as text they would be other bytes).
-            const std::string page = year.pageFolder + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
+            const std::string page = archive::ArchiveIndex::pagePath(year, text);
             const QString shown = platform::fromGbk(QByteArray::fromStdString(page)).replace('\\', '/');
             const auto found = m_disc.find(page);
             if (found && !found->isFolder)

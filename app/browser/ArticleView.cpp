@@ -1,5 +1,8 @@
 #include "ArticleView.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "web/ArticleViewBackend.h"
 #include "app/AssistiveTechnology.h"
 #include "controls/ControlAccessibility.h"
@@ -333,6 +336,77 @@ void ArticleView::print(QWidget* dialogParent, std::function<void(bool)> done)
 void ArticleView::printToPdf(const QString& file, std::function<void(bool)> done)
 {
     m_backend->printToPdf(file, std::move(done));
+}
+
+QString ArticleView::pagePath(const QUrl& url) const
+{
+    const QUrl disc = discUrl(QString());
+    if (url.scheme() != disc.scheme() || url.host() != disc.host())
+        return {};
+    return url.path();
+}
+
+bool ArticleView::shows(const QString& relative) const
+{
+    const QUrl shown = url(), asked = discUrl(relative);
+    return shown.scheme() == asked.scheme() && shown.host() == asked.host()
+        && shown.path().compare(asked.path(), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// A script that marks each occurrence of the words in the page's text (not
+// in its markup) and brings the first into view.
+QString markWordsScript(const QStringList& words)
+{
+    QJsonArray list;
+    for (const QString& w : words)
+        list.append(w);
+    return QStringLiteral(R"((function (words) {
+  if (!document.body || !words.length) return;
+  const esc = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const pattern = new RegExp(words.map(esc).join('|'), 'gi');
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  for (let n; (n = walker.nextNode());)
+    if (n.parentNode && !/^(script|style|mark)$/i.test(n.parentNode.nodeName)) nodes.push(n);
+  let first = null;
+  for (const node of nodes) {
+    const text = node.nodeValue;
+    pattern.lastIndex = 0;
+    if (!pattern.test(text)) continue;
+    pattern.lastIndex = 0;
+    const parts = document.createDocumentFragment();
+    let at = 0;
+    for (let m; (m = pattern.exec(text));) {
+      if (m.index > at) parts.appendChild(document.createTextNode(text.slice(at, m.index)));
+      const mark = document.createElement('mark');
+      mark.className = 'discfront-found';
+      mark.style.background = '#edbf45';
+      mark.textContent = m[0];
+      parts.appendChild(mark);
+      first = first || mark;
+      at = m.index + m[0].length;
+    }
+    if (at < text.length) parts.appendChild(document.createTextNode(text.slice(at)));
+    node.parentNode.replaceChild(parts, node);
+  }
+  if (first) first.scrollIntoView({block: 'center'});
+})(%1);)")
+        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+void ArticleView::markWords(const QStringList& words)
+{
+    runJavaScript(markWordsScript(words));
+}
+
+void ArticleView::openMarked(const QString& relative, const QStringList& words)
+{
+    connect(this, &ArticleView::loadFinished, this, [this, words](bool) { markWords(words); }, Qt::SingleShotConnection);
+    open(relative);
 }
 
 QUrl ArticleView::discUrl(const QString& relative) const
