@@ -283,11 +283,10 @@ TForm2::TForm2(QWidget* parent)
     });
     setWindowTitle(titled(QStringLiteral("电子期刊")));
 
-    // The mouse's back and forward buttons over the page: the page's own
-    // widget is made by the web view as it needs it, so watch them all. This
-    // one filter sees the list's and the search box's events too; no widget
-    // gets a filter of its own, or each event would be seen twice.
-    qApp->installEventFilter(this);
+    // The list's and the search box's keys and pointer (the page's are the
+    // view's own: see ArticleView::eventFilter).
+    for (QObject* watched : std::initializer_list<QObject*> { ListBox1, ListBox1->viewport(), Edit1 })
+        watched->installEventFilter(this);
 
     applyTabOrder();
 
@@ -307,7 +306,6 @@ TForm2::~TForm2()
     *m_alive = false;
     if (m_stopBuilding)
         m_stopBuilding->store(true);
-    qApp->removeEventFilter(this);
     FormDestroy();
 }
 
@@ -945,27 +943,6 @@ void TForm2::CB1Click(QObject*)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::BackButton || button == Qt::ForwardButton) && (widget == WB || WB->isAncestorOf(widget))) {
-            if (button == Qt::BackButton)
-                WB->back();
-            else
-                WB->forward();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // The web view hands every key to its page, Esc too: the screen's
-        // Esc is taken before it gets there, as from any other control.
-        auto* widget = static_cast<QWidget*>(watched);
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && (widget == WB || WB->isAncestorOf(widget))) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonPress) {
         // A click on the chosen row chooses it again: its page comes back if
         // a link has left it. (A click on another row changes the choice,

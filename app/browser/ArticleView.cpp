@@ -291,9 +291,55 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
         if (inside)
             m_focusRing->raise();
     });
+    // The page's widgets are made by the web engine when it needs them, at
+    // times of its own: every widget inside the view is watched, those made
+    // later as they come.
+    watch(this);
 }
 
 ArticleView::~ArticleView() = default;
+
+void ArticleView::watch(QObject* object)
+{
+    if (!object->isWidgetType())
+        return;
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        watch(child);
+}
+
+bool ArticleView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        watch(static_cast<QChildEvent*>(event)->child());
+        break;
+    case QEvent::MouseButtonPress:
+        // The mouse's back and forward buttons, anywhere over the page.
+        if (watched->isWidgetType()) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (button == Qt::BackButton || button == Qt::ForwardButton) {
+                if (button == Qt::BackButton)
+                    back();
+                else
+                    forward();
+                return true;
+            }
+        }
+        break;
+    case QEvent::KeyPress:
+        // The web engine hands every key to its page, Esc too: Esc is the
+        // screen's, as from any other control.
+        if (watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && parentWidget()) {
+            QCoreApplication::sendEvent(parentWidget(), event);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ArticleView::hasPage(const disc::Disc& disc, const QString& page)
 {

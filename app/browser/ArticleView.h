@@ -77,9 +77,13 @@ signals:
     void loadFinished(bool ok);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Watches `object` and everything inside it, now and later.
+    void watch(QObject* object);
+
     QString m_discHost;
     QList<QAction*> m_pageActions;
     QWidget* m_focusRing = nullptr; // shown while the page has the keys

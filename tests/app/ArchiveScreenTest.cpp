@@ -630,6 +630,19 @@ private slots:
         QVERIFY(!s->isVisible());
     }
 
+    // The mouse's back and forward buttons over the page go back and forward,
+    // on the page's own widget, which the web engine makes when it likes.
+    void mouseButtonsGoBackAndForward()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QVERIFY(loads(s, page2002(2), [s] { s->WB->open(QStringLiteral("DATA/2002/htm/2002rj002.htm")); }));
+        QWidget* page = s->WB->pageWidget();
+        const QPoint middle = page->rect().center();
+        QVERIFY(loads(s, page2002(1), [&] { QTest::mousePress(page, Qt::BackButton, Qt::NoModifier, middle); }));
+        QVERIFY(loads(s, page2002(2), [&] { QTest::mousePress(page, Qt::ForwardButton, Qt::NoModifier, middle); }));
+    }
+
     // The screen opens on the year's first page, loaded once; its row is the
     // chosen one, and the title names the article.
     void theFirstRowIsChosenAndTheTitleNamesTheArticle()
