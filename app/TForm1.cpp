@@ -68,6 +68,7 @@ TForm1::TForm1(QWidget* parent)
     MediaPlayer1 = new platform::MediaPlayer(this);
     connect(MediaPlayer1, &platform::MediaPlayer::notify, this, &TForm1::MediaPlayer1Notify);
     MediaPlayer1->setMuted(platform::settings::muted());
+    DiscApplication::setMusic(MediaPlayer1);
     DiscApplication::guarded([this] { FormCreate(); });
 }
 
@@ -216,12 +217,6 @@ void TForm1::VSS1BtnClick(QObject* sender, const QByteArray& szCmdLine, char)
     }
     if (screenShown && opener && !m_ending)
         VSS1->returnFocusTo(opener);
-}
-
-void TForm1::toggleMute()
-{
-    MediaPlayer1->setMuted(!MediaPlayer1->isMuted());
-    platform::settings::setMuted(MediaPlayer1->isMuted());
 }
 
 void TForm1::endProgram()

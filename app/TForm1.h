@@ -26,8 +26,6 @@ public:
 
     // Closes the main form and with it the program (the exit screen's click).
     void endProgram();
-    // M: the music on or off, remembered for the next start.
-    void toggleMute();
 
     static const QString PortalAddress;
 
