@@ -1,5 +1,6 @@
 #pragma once
 
+#include "disc/Disc.h"
 #include "disc/Layout.h"
 #include "disc/Result.h"
 
@@ -16,10 +17,11 @@ namespace archive {
 // 936 bytes exactly as stored.
 class ArchiveIndex {
 public:
-    // Empties both lists, then reads the file; on failure (the file cannot be
-    // opened or read, or is beyond disc::limits::IndexFileBytes) the lists stay
-    // empty and the error names the file.
-    disc::Result<bool> load(const std::string& path);
+    // Empties both lists, then reads the index file at `relative` on `disc`;
+    // on failure (the file cannot be opened or read, or is beyond
+    // disc::limits::IndexFileBytes) the lists stay empty and the error names
+    // the file.
+    disc::Result<bool> load(const disc::Disc& disc, std::string_view relative);
     void loadBytes(std::span<const char> bytes);
     void clear();
 

@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "DiscArguments.h"
 
 #include "platform/pictures/PictureFile.h"
 #include "platform/adapters/ErrorText.h"
@@ -95,7 +96,8 @@ Options parse(const QStringList& args)
 
 gfx::Bitmap load(const QString& path)
 {
-    auto picture = platform::loadPicture(path);
+    const FileArgument file = fileArgument(path);
+    auto picture = platform::loadPicture(file.disc, file.name);
     if (!picture)
         fail(platform::errorText(picture));
     return std::move(*picture);

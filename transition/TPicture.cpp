@@ -1,17 +1,5 @@
 #include "TPicture.h"
 
-#include "platform/adapters/DiscError.h"
-#include "platform/adapters/ErrorText.h"
-#include "platform/pictures/PictureFile.h"
-
-void TPicture::LoadFromFile(const QString& path)
-{
-    auto picture = platform::loadPicture(path);
-    if (!picture)
-        throw platform::DiscError(platform::errorText(picture));
-    setGraphic(std::move(*picture));
-}
-
 void TPicture::Assign(const TPicture* other)
 {
     if (!other || !other->m_graphic) {
