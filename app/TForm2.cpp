@@ -2,6 +2,7 @@
 #include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
+#include "browser/ArticleList.h"
 #include "browser/ArticleView.h"
 #include "browser/WarmWebView.h"
 #include "disc/Limits.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -49,29 +48,6 @@ QFont songFont(int px, bool bold = false)
 {
     return screenFont(QStringLiteral("SimSun"), px, bold);
 }
-
-// Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
-// processing; the selection in the system highlight colours.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int width = 0;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, 16 }; }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette& pal = option.palette;
-        p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-        p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-        p->setFont(option.font);
-        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    index.data().toString());
-        if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
-            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-    }
-};
 
 // The close button's picture: a grey disc on black with a yellow arrow that
 // comes down on the right and turns to point left.
@@ -90,43 +66,6 @@ QImage closeButtonPicture()
     p.setBrush(QColor(250, 220, 0));
     p.drawPolygon(QPolygonF({ QPointF(6, 14), QPointF(10, 10.5), QPointF(10, 17.5) }));
     return image;
-}
-
-// The widest text in the font. Measuring every row costs too much for a year
-// of thousands of titles, so the rows are first estimated from the advances
-// of their characters, and only those that could be the widest are measured.
-int widestRow(const QStringList& rows, const QFontMetrics& metrics)
-{
-    QHash<char16_t, int> advances;
-    std::vector<int> estimates(static_cast<size_t>(rows.size()));
-    int best = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        int width = 0;
-        for (const QChar c : rows[i]) {
-            if (c.isSurrogate()) {
-                width = metrics.horizontalAdvance(rows[i]);
-                break;
-            }
-            auto it = advances.find(c.unicode());
-            if (it == advances.end())
-                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-            width += *it;
-        }
-        estimates[size_t(i)] = width;
-        best = std::max(best, width);
-    }
-    // Kerning and shaping move a text by a pixel or two: the rows estimated
-    // widest are measured exactly, at most a few dozen of them.
-    std::vector<size_t> order(estimates.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const size_t candidates = std::min<size_t>(order.size(), 48);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(candidates), order.end(),
-                      [&](size_t a, size_t b) { return estimates[a] > estimates[b]; });
-    int widest = 0;
-    for (size_t k = 0; k < candidates; ++k)
-        widest = std::max(widest, metrics.horizontalAdvance(rows[qsizetype(order[k])]));
-    return widest;
 }
 
 // The window's title: what the screen shows, then the program. A title
@@ -178,20 +117,9 @@ TForm2::TForm2(QWidget* parent)
         Label1->setPalette(p);
     }
 
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new ArticleList(this);
     ListBox1->setGeometry(9, 65, 152, 502);
-    ListBox1->setFrameShape(QFrame::NoFrame);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setMouseTracking(true);
-    ListBox1->viewport()->setMouseTracking(true);
-    // A list box scrolls sideways by pixels, a few at a click of the arrow.
-    ListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ListBox1->horizontalScrollBar()->setSingleStep(8);
     ListBox1->setFont(songFont(12));
-    m_rowDelegate = new RowDelegate(ListBox1);
-    ListBox1->setItemDelegate(m_rowDelegate);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
     // Usually made while the main menu was on screen (see WarmWebView).
@@ -352,7 +280,7 @@ void TForm2::FormCreate()
 {
     setClientSize(800, 600);
     m_yearIndex = std::make_shared<const browser::YearIndex>(disc::layout::OpeningYear);
-    m_rows = std::make_unique<browser::TitleRows>(m_yearIndex);
+    ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex));
 }
 
 void TForm2::FormDestroy()
@@ -387,14 +315,8 @@ void TForm2::loadYear(int which)
 void TForm2::showYearList()
 {
     auto rows = std::make_unique<browser::TitleRows>(m_yearIndex);
-    fitExtent(rows->texts());
-    showRows(std::move(rows));
-}
-
-void TForm2::fitExtent(const QStringList& rows)
-{
-    m_extent = widestRow(rows, QFontMetrics(ListBox1->font())) + 2;
-    static_cast<RowDelegate*>(m_rowDelegate)->width = m_extent;
+    ListBox1->fitWidthTo(rows->texts());
+    ListBox1->setRows(std::move(rows));
 }
 
 void TForm2::FormShow()
@@ -519,14 +441,14 @@ void TForm2::BULabel7Click(QObject*) { yearClicked(4); }
 void TForm2::ListBox1Click()
 {
     const int row = ListBox1->currentRow();
-    if (row < 0 || row >= m_rows->count() || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
+    if (row < 0 || row >= ListBox1->rows().count() || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
         return;
-    const QString page = m_rows->pageOf(row);
+    const QString page = ListBox1->rows().pageOf(row);
     if (page.isEmpty())
         return;
     // A list of found pages opens each with what was found marked, scrolled
     // to the first place.
-    const QStringList marks = m_rows->marks();
+    const QStringList marks = ListBox1->rows().marks();
     if (WB->shows(page)) {
         // The page shown already is not loaded again: the reader keeps the
         // place reached in it (its words marked again: twice over is once).
@@ -543,21 +465,8 @@ void TForm2::ListBox1Click()
 int TForm2::rowOfPage(const QUrl& url) const
 {
     const QString address = WB->pagePath(url);
-    const int row = address.isEmpty() ? -1 : m_rows->rowAt(address);
+    const int row = address.isEmpty() ? -1 : ListBox1->rows().rowAt(address);
     return row < ListBox1->count() ? row : -1;
-}
-
-void TForm2::chooseRowQuietly(int row)
-{
-    // The list's own signals would open the row's page.
-    const QSignalBlocker quiet(ListBox1);
-    if (row < 0) {
-        ListBox1->setCurrentRow(-1);
-        ListBox1->clearSelection();
-        return;
-    }
-    ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    ListBox1->scrollToItem(ListBox1->item(row));
 }
 
 void TForm2::pageLoaded(bool ok)
@@ -566,7 +475,7 @@ void TForm2::pageLoaded(bool ok)
     const int row = rowOfPage(url);
     if (row >= 0) {
         if (ListBox1->currentRow() != row || !ListBox1->currentItem()->isSelected())
-            chooseRowQuietly(row);
+            ListBox1->chooseQuietly(row);
     } else if (!ListBox1->selectedItems().isEmpty()) {
         // A link led to an article the list does not hold: no row claims it.
         const QSignalBlocker quiet(ListBox1);
@@ -602,7 +511,7 @@ std::optional<ReadArticle> TForm2::articleAt(const QUrl& url, int row) const
     if (address.size() <= 1) // the path on the disc, from its root
         return std::nullopt;
     if (row >= 0)
-        if (std::optional<ReadArticle> article = m_rows->articleOf(row, address))
+        if (std::optional<ReadArticle> article = ListBox1->rows().articleOf(row, address))
             return article;
     ReadArticle article;
     article.page = address.mid(1);
@@ -635,14 +544,14 @@ void TForm2::showSaved(bool bookmarks)
     QStringList texts;
     for (const ReadArticle& a : rows->articles())
         texts << a.shown();
-    fitExtent(texts);
+    ListBox1->fitWidthTo(texts);
     const bool none = rows->articles().isEmpty();
-    showRows(std::move(rows));
+    ListBox1->setRows(std::move(rows));
     if (none)
-        chooseRowQuietly(-1); // a note, not a row to open
+        ListBox1->chooseQuietly(-1); // a note, not a row to open
     const int row = rowOfPage(WB->url());
     if (row >= 0)
-        chooseRowQuietly(row);
+        ListBox1->chooseQuietly(row);
 }
 
 void TForm2::toggleBookmark()
@@ -661,7 +570,7 @@ void TForm2::toggleBookmark()
         return;
     }
     nameBookmarkAction(article);
-    if (m_rows->holdsBookmarks())
+    if (ListBox1->rows().holdsBookmarks())
         showSaved(true);
     QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);
 }
@@ -669,16 +578,16 @@ void TForm2::toggleBookmark()
 void TForm2::removeChosenBookmark()
 {
     const int row = ListBox1->currentRow();
-    if (!m_rows->holdsBookmarks() || row < 0 || row >= m_rows->count())
+    if (!ListBox1->rows().holdsBookmarks() || row < 0 || row >= ListBox1->rows().count())
         return;
-    const QString page = m_rows->pageOf(row);
+    const QString page = ListBox1->rows().pageOf(row);
     if (page.isEmpty())
         return;
     m_reading->removeBookmark(page);
     showSaved(true);
     // The row that took its place is the chosen one, for the next Delete.
     if (const int left = int(m_reading->bookmarks().size()); left > 0)
-        chooseRowQuietly(std::min(row, left - 1));
+        ListBox1->chooseQuietly(std::min(row, left - 1));
 }
 
 namespace {
@@ -802,43 +711,12 @@ void TForm2::keyPressEvent(QKeyEvent* event)
 
 void TForm2::ListBox1MouseMove(const QPoint& pos)
 {
-    QListWidgetItem* item = ListBox1->itemAt(pos);
-    if (item) {
-        // A hint that costs something (the text around what was found) is
-        // made as the pointer first reaches its row.
-        if (item->data(Qt::ToolTipRole).toString().isEmpty())
-            if (const int row = ListBox1->row(item); row < m_rows->count())
-                item->setData(Qt::ToolTipRole, m_rows->hint(row));
-        const QString hint = item->data(Qt::ToolTipRole).toString();
-        m_listHint = hint.isEmpty() ? item->text() : hint;
-    }
-    // The hint follows the row under the pointer, as if shown again every 100 ms.
-    if (!m_listHint.isEmpty())
-        QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), platform::plainHint(m_listHint), ListBox1->viewport());
+    ListBox1->showHintAt(pos);
 }
 
 void TForm2::showMessage(const QString& text)
 {
     platform::MessageBoxes::current().show(this, text, QString(), platform::BoxIcon::None, platform::BoxButtons::Ok);
-}
-
-// A new list starts at its top-left, whatever was scrolled before.
-void TForm2::showRows(std::unique_ptr<browser::ArticleRows> rows)
-{
-    m_rows = std::move(rows);
-    ListBox1->clear();
-    for (int row = 0; row < m_rows->count(); ++row) {
-        auto* item = new QListWidgetItem(m_rows->text(row), ListBox1);
-        if (row < m_rows->readyHints())
-            if (const QString hint = m_rows->hint(row); !hint.isEmpty())
-                item->setData(Qt::ToolTipRole, hint);
-    }
-    ListBox1->scrollToTop();
-    ListBox1->horizontalScrollBar()->setValue(0);
-    // The first row is the chosen one, for Enter to open; choosing it opens
-    // nothing by itself (what the page shows stays until the reader asks).
-    chooseRowQuietly(m_rows->count() == 0 ? -1 : 0);
-    ListBox1->setAccessibleName(m_rows->name());
 }
 
 void TForm2::BULabel1Click(QObject*)
@@ -852,8 +730,8 @@ void TForm2::BULabel1Click(QObject*)
         return;
     }
     const archive::SearchResult result = archive::search(m_yearIndex->index().lines(), platform::toGbk(Edit1->text()).toStdString());
-    showRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
-    if (m_rows->count() == 0)
+    ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
+    if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
 }
 
@@ -868,8 +746,8 @@ void TForm2::fullTextSearch()
         return; // the query runs when the index is ready
     // The first full-text search opens the disc's index, or builds it in the
     // background (a minute for five full years) while the list shows how far.
-    showRows(std::make_unique<browser::NoteRows>(QStringLiteral("正在准备全文索引……")));
-    chooseRowQuietly(-1); // a note, not a row to open
+    ListBox1->setRows(std::make_unique<browser::NoteRows>(QStringLiteral("正在准备全文索引……")));
+    ListBox1->chooseQuietly(-1); // a note, not a row to open
     const disc::Disc disc = applicationDisc();
     const QPointer<TForm2> self(this);
     m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
@@ -911,9 +789,9 @@ void TForm2::showFullTextHits()
     QStringList texts;
     for (int row = 0; row < rows->count(); ++row)
         texts << rows->text(row);
-    fitExtent(texts);
-    showRows(std::move(rows));
-    if (m_rows->count() == 0)
+    ListBox1->fitWidthTo(texts);
+    ListBox1->setRows(std::move(rows));
+    if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
 }
 
@@ -929,7 +807,7 @@ void TForm2::Edit1KeyUp(int key)
     // Enter again on the query the list shows: the chosen row (the first,
     // unless another was chosen since) opens, as Enter in the list does.
     const QListWidgetItem* chosen = ListBox1->currentItem();
-    if (m_rows->answers(Edit1->text(), FullText->isChecked()) && chosen && chosen->isSelected()) {
+    if (ListBox1->rows().answers(Edit1->text(), FullText->isChecked()) && chosen && chosen->isSelected()) {
         ListBox1Click();
         return;
     }
@@ -953,10 +831,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             && item == ListBox1->currentItem() && item->isSelected())
             ListBox1Click();
     }
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove)
-        ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip)
-        return true; // the list shows its hint itself
     if (watched == Edit1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // A search runs on the release of an Enter whose press the box itself
         // received: the release of the Enter that closed a message box, or an
@@ -977,16 +851,16 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             ListBox1Click();
             return true;
         }
-        if (key == Qt::Key_Delete && m_rows->holdsBookmarks()) {
+        if (key == Qt::Key_Delete && ListBox1->rows().holdsBookmarks()) {
             removeChosenBookmark();
             return true;
         }
     }
-    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu && m_rows->holdsBookmarks()) {
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu && ListBox1->rows().holdsBookmarks()) {
         // A kept article's row can be let go of with the pointer too.
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        if (QListWidgetItem* item = ListBox1->itemAt(menuEvent->pos()); item && !m_rows->pageOf(ListBox1->row(item)).isEmpty()) {
-            chooseRowQuietly(ListBox1->row(item));
+        if (QListWidgetItem* item = ListBox1->itemAt(menuEvent->pos()); item && !ListBox1->rows().pageOf(ListBox1->row(item)).isEmpty()) {
+            ListBox1->chooseQuietly(ListBox1->row(item));
             auto* menu = new QMenu(this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->addAction(QStringLiteral("移出收藏"), this, [this] { removeChosenBookmark(); });

@@ -2,6 +2,7 @@
 
 #include "TScreen.h"
 #include "archive/FullText.h"
+#include "browser/ArticleList.h"
 #include "browser/ArticleRows.h"
 #include "browser/ReadingLog.h"
 #include "controls/TBULabel.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include <QStyledItemDelegate>
 
 class QAction;
 class QCheckBox;
@@ -23,14 +23,14 @@ class QCheckBox;
 class QLabel;
 class FindBar;
 class QLineEdit;
-class QListWidget;
 class ArticleView;
 
 // The archive browser: a year's titles on the left, the chosen article in a
 // web view, five year links along the top, the search and the close button
 // along the bottom. The screen lays them out, wires them and takes the keys;
-// its parts are in browser/: the list's rows (ArticleRows), the article view
-// with its web and plain back-ends, the find bar and the reading log.
+// its parts are in browser/: the list (ArticleList) and its rows
+// (ArticleRows), the article view with its web and plain back-ends, the find
+// bar and the reading log.
 class TForm2 : public TScreen {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ public:
     TBULabel* BULabel6 = nullptr;
     TBULabel* BULabel7 = nullptr; // 2002
     QLabel* Label1 = nullptr;     // "返回"
-    QListWidget* ListBox1 = nullptr;
+    ArticleList* ListBox1 = nullptr;
     ArticleView* WB = nullptr;
     QLineEdit* Edit1 = nullptr;
     TCoolBitmapButton* CB1 = nullptr;
@@ -99,10 +99,7 @@ private:
     std::vector<QWidget*> tabStops() const;
     void applyTabOrder();
     void showMessage(const QString& text);
-    // The list shows `rows` from now on.
-    void showRows(std::unique_ptr<browser::ArticleRows> rows);
     void showYearList();
-    void fitExtent(const QStringList& rows);
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();
@@ -130,17 +127,10 @@ private:
     void printPage();
     // The row of the list that holds the page at that address (-1: none).
     int rowOfPage(const QUrl& url) const;
-    // Makes the row current and selected without opening its page.
-    void chooseRowQuietly(int row);
 
     // The year whose titles the list holds, or held before a search.
     std::shared_ptr<const browser::YearIndex> m_yearIndex;
     std::vector<TBULabel*> m_yearLinks;
-    // What the list shows.
-    std::unique_ptr<browser::ArticleRows> m_rows;
-    QString m_listHint;
-    int m_extent = 0;
-    QStyledItemDelegate* m_rowDelegate = nullptr;
     bool m_enterPressed = false; // the search box received an Enter press
     QPointer<QWidget> m_focusBeforeFind;
     int m_findsAsked = 0; // only the last find's answer is shown
