@@ -8,6 +8,7 @@
 #include "disc/Limits.h"
 #include "DiscApplication.h"
 #include "browser/FindBar.h"
+#include "browser/FullTextOpening.h"
 #include "ScreenFont.h"
 #include "platform/adapters/DiscError.h"
 #include "disc/Layout.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,8 +232,6 @@ TForm2::TForm2(QWidget* parent)
 TForm2::~TForm2()
 {
     *m_alive = false;
-    if (m_stopBuilding)
-        m_stopBuilding->store(true);
     FormDestroy();
 }
 
@@ -745,23 +743,15 @@ void TForm2::fullTextSearch()
     if (m_opening)
         return; // the query runs when the index is ready
     // The first full-text search opens the disc's index, or builds it in the
-    // background (a minute for five full years) while the list shows how far.
+    // background while the list shows how far.
     ListBox1->setRows(std::make_unique<browser::NoteRows>(QStringLiteral("正在准备全文索引……")));
     ListBox1->chooseQuietly(-1); // a note, not a row to open
-    const disc::Disc disc = applicationDisc();
-    const QPointer<TForm2> self(this);
-    m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
-    auto progress = [self, stop = m_stopBuilding](size_t done, size_t total) {
-        QMetaObject::invokeMethod(qApp, [self, done, total] {
-            if (self && self->m_opening && self->ListBox1->count() == 1)
-                self->ListBox1->item(0)->setText(
-                    QStringLiteral("正在建立全文索引：%1/%2").arg(done).arg(total));
-        });
-        return !stop->load(); // a closed screen stops the build
-    };
-    m_opening = new QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>(this);
-    connect(m_opening, &QFutureWatcherBase::finished, this, [this] {
-        auto opened = m_opening->result();
+    m_opening = new FullTextOpening(applicationDisc(), this);
+    connect(m_opening, &FullTextOpening::progress, this, [this](size_t done, size_t total) {
+        if (ListBox1->count() == 1)
+            ListBox1->item(0)->setText(QStringLiteral("正在建立全文索引：%1/%2").arg(done).arg(total));
+    });
+    connect(m_opening, &FullTextOpening::finished, this, [this](const FullTextOpening::Opened& opened) {
         m_opening->deleteLater();
         m_opening = nullptr;
         if (!opened) {
@@ -778,7 +768,6 @@ void TForm2::fullTextSearch()
         if (FullText->isChecked())
             showFullTextHits();
     });
-    m_opening->setFuture(QtConcurrent::run([disc, progress] { return archive::openFullTextIndex(disc, true, progress); }));
 }
 
 void TForm2::showFullTextHits()

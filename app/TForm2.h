@@ -9,10 +9,8 @@
 #include "controls/TCoolBitmapButton.h"
 #include "transition/TTransitionView.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +22,7 @@ class QLabel;
 class FindBar;
 class QLineEdit;
 class ArticleView;
+class FullTextOpening;
 
 // The archive browser: a year's titles on the left, the chosen article in a
 // web view, five year links along the top, the search and the close button
@@ -138,8 +137,7 @@ private:
     // Full-text mode: the index (opened, or built in the background the first
     // time) and the query to run once it is ready.
     std::shared_ptr<archive::FullTextIndex> m_fullText;
-    QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>* m_opening = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_stopBuilding;
+    FullTextOpening* m_opening = nullptr;
     QString m_fullTextQuery;
 
     // What was read on this disc and kept.
