@@ -1,10 +1,10 @@
 #include "AppDisc.h"
 
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/Launcher.h"
-#include "platform/PictureFile.h"
-#include "platform/Wine.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/desktop/Wine.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,9 +1,12 @@
 #include "DiscApplication.h"
 
-#include "platform/DiscError.h"
-#include "platform/MessageBoxes.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Settings.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 DiscApplication::DiscApplication(int& argc, char** argv)
@@ -44,4 +47,29 @@ bool DiscApplication::notify(QObject* receiver, QEvent* event)
     bool handled = false;
     guarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+namespace {
+
+QPointer<platform::MediaPlayer>& music()
+{
+    static QPointer<platform::MediaPlayer> player;
+    return player;
+}
+
+} // namespace
+
+void DiscApplication::setMusic(platform::MediaPlayer* player)
+{
+    music() = player;
+}
+
+bool DiscApplication::toggleMute()
+{
+    platform::MediaPlayer* player = music();
+    if (!player)
+        return false;
+    player->setMuted(!player->isMuted());
+    platform::settings::setMuted(player->isMuted());
+    return true;
 }

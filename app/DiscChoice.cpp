@@ -2,10 +2,10 @@
 
 #include "AppDisc.h"
 #include "ExitStatus.h"
-#include "platform/DiscLocation.h"
-#include "platform/ErrorText.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Settings.h"
+#include "platform/adapters/DiscLocation.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

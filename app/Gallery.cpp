@@ -2,8 +2,8 @@
 
 #include "AppDisc.h"
 #include "disc/Layout.h"
-#include "platform/PictureFile.h"
-#include "platform/QtAdapters.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/pictures/QtAdapters.h"
 #include "transition/UpdateFrame.h"
 
 #include <QKeyEvent>

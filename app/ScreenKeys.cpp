@@ -1,6 +1,6 @@
 #include "ScreenKeys.h"
 
-#include "TForm1.h"
+#include "DiscApplication.h"
 
 #include <QKeyEvent>
 
@@ -22,12 +22,9 @@ bool handleScreenKey(QKeyEvent* event, const std::function<void()>& escape,
         moveFocus(false);
         return true;
     case Qt::Key_M:
-        // The music belongs to the main menu; M reaches it from every screen
-        // (a text box takes its own letters first).
-        if (!plain || !Form1)
-            return false;
-        Form1->toggleMute();
-        return true;
+        // M reaches the music from every screen, through the application (a
+        // text box takes its own letters first).
+        return plain && DiscApplication::toggleMute();
     default:
         return false;
     }

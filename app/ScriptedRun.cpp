@@ -4,7 +4,7 @@
 #include "Gallery.h"
 #include "TForm1.h"
 #include "TScreen.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "transition/TTransitionView.h"
 
 #include <QCoreApplication>

@@ -4,20 +4,20 @@
 #include "DiscApplication.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
-#include "WarmWebView.h"
+#include "browser/WarmWebView.h"
 #include "disc/Layout.h"
-#include "platform/Timing.h"
+#include "platform/desktop/Timing.h"
 #include "TForm3.h"
 #include "TForm4.h"
 #include "TForm5.h"
 #include "ScreenKeys.h"
-#include "platform/Settings.h"
+#include "platform/desktop/Settings.h"
 #include "TScreen.h"
 #include "disc/Text936.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PictureFile.h"
-#include "platform/RegistryValue.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/desktop/RegistryValue.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +68,7 @@ TForm1::TForm1(QWidget* parent)
     MediaPlayer1 = new platform::MediaPlayer(this);
     connect(MediaPlayer1, &platform::MediaPlayer::notify, this, &TForm1::MediaPlayer1Notify);
     MediaPlayer1->setMuted(platform::settings::muted());
+    DiscApplication::setMusic(MediaPlayer1);
     DiscApplication::guarded([this] { FormCreate(); });
 }
 
@@ -216,12 +217,6 @@ void TForm1::VSS1BtnClick(QObject* sender, const QByteArray& szCmdLine, char)
     }
     if (screenShown && opener && !m_ending)
         VSS1->returnFocusTo(opener);
-}
-
-void TForm1::toggleMute()
-{
-    MediaPlayer1->setMuted(!MediaPlayer1->isMuted());
-    platform::settings::setMuted(MediaPlayer1->isMuted());
 }
 
 void TForm1::endProgram()

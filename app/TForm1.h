@@ -2,8 +2,8 @@
 
 #include "disc/Disc.h"
 #include "menu/TVSS.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Taskbar.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/Taskbar.h"
 
 #include <QWidget>
 
@@ -26,8 +26,6 @@ public:
 
     // Closes the main form and with it the program (the exit screen's click).
     void endProgram();
-    // M: the music on or off, remembered for the next start.
-    void toggleMute();
 
     static const QString PortalAddress;
 

@@ -1,33 +1,29 @@
 #include "TForm2.h"
-#include "platform/Timing.h"
+#include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
-#include "ArticleView.h"
-#include "WarmWebView.h"
+#include "browser/ArticleList.h"
+#include "browser/ArticleView.h"
+#include "browser/WarmWebView.h"
 #include "disc/Limits.h"
-#include "disc/Text936.h"
 #include "DiscApplication.h"
-#include "FindBar.h"
+#include "browser/FindBar.h"
+#include "browser/FullTextOpening.h"
 #include "ScreenFont.h"
-#include "platform/DiscError.h"
+#include "platform/adapters/DiscError.h"
 #include "disc/Layout.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PlainText.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QCheckBox>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFile>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +33,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -53,29 +48,6 @@ QFont songFont(int px, bool bold = false)
 {
     return screenFont(QStringLiteral("SimSun"), px, bold);
 }
-
-// Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
-// processing; the selection in the system highlight colours.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int width = 0;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, 16 }; }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette& pal = option.palette;
-        p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-        p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-        p->setFont(option.font);
-        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    index.data().toString());
-        if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
-            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-    }
-};
 
 // The close button's picture: a grey disc on black with a yellow arrow that
 // comes down on the right and turns to point left.
@@ -94,43 +66,6 @@ QImage closeButtonPicture()
     p.setBrush(QColor(250, 220, 0));
     p.drawPolygon(QPolygonF({ QPointF(6, 14), QPointF(10, 10.5), QPointF(10, 17.5) }));
     return image;
-}
-
-// The widest text in the font. Measuring every row costs too much for a year
-// of thousands of titles, so the rows are first estimated from the advances
-// of their characters, and only those that could be the widest are measured.
-int widestRow(const QStringList& rows, const QFontMetrics& metrics)
-{
-    QHash<char16_t, int> advances;
-    std::vector<int> estimates(static_cast<size_t>(rows.size()));
-    int best = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        int width = 0;
-        for (const QChar c : rows[i]) {
-            if (c.isSurrogate()) {
-                width = metrics.horizontalAdvance(rows[i]);
-                break;
-            }
-            auto it = advances.find(c.unicode());
-            if (it == advances.end())
-                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-            width += *it;
-        }
-        estimates[size_t(i)] = width;
-        best = std::max(best, width);
-    }
-    // Kerning and shaping move a text by a pixel or two: the rows estimated
-    // widest are measured exactly, at most a few dozen of them.
-    std::vector<size_t> order(estimates.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const size_t candidates = std::min<size_t>(order.size(), 48);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(candidates), order.end(),
-                      [&](size_t a, size_t b) { return estimates[a] > estimates[b]; });
-    int widest = 0;
-    for (size_t k = 0; k < candidates; ++k)
-        widest = std::max(widest, metrics.horizontalAdvance(rows[qsizetype(order[k])]));
-    return widest;
 }
 
 // The window's title: what the screen shows, then the program. A title
@@ -182,20 +117,9 @@ TForm2::TForm2(QWidget* parent)
         Label1->setPalette(p);
     }
 
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new ArticleList(this);
     ListBox1->setGeometry(9, 65, 152, 502);
-    ListBox1->setFrameShape(QFrame::NoFrame);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setMouseTracking(true);
-    ListBox1->viewport()->setMouseTracking(true);
-    // A list box scrolls sideways by pixels, a few at a click of the arrow.
-    ListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ListBox1->horizontalScrollBar()->setSingleStep(8);
     ListBox1->setFont(songFont(12));
-    m_rows = new RowDelegate(ListBox1);
-    ListBox1->setItemDelegate(m_rows);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm2::ListBox1Click);
 
     // Usually made while the main menu was on screen (see WarmWebView).
@@ -287,11 +211,10 @@ TForm2::TForm2(QWidget* parent)
     });
     setWindowTitle(titled(QStringLiteral("电子期刊")));
 
-    // The mouse's back and forward buttons over the page: the page's own
-    // widget is made by the web view as it needs it, so watch them all. This
-    // one filter sees the list's and the search box's events too; no widget
-    // gets a filter of its own, or each event would be seen twice.
-    qApp->installEventFilter(this);
+    // The list's and the search box's keys and pointer (the page's are the
+    // view's own: see ArticleView::eventFilter).
+    for (QObject* watched : std::initializer_list<QObject*> { ListBox1, ListBox1->viewport(), Edit1 })
+        watched->installEventFilter(this);
 
     applyTabOrder();
 
@@ -302,22 +225,13 @@ TForm2::TForm2(QWidget* parent)
     BULabel6->OnClick = [this](QObject* s) { BULabel6Click(s); };
     BULabel7->OnClick = [this](QObject* s) { BULabel7Click(s); };
 
-    m_years = {
-        { BULabel3, disc::layout::Years[0].index, disc::layout::Years[0].pageFolder, disc::layout::Years[0].firstPage },
-        { BULabel4, disc::layout::Years[1].index, disc::layout::Years[1].pageFolder, disc::layout::Years[1].firstPage },
-        { BULabel5, disc::layout::Years[2].index, disc::layout::Years[2].pageFolder, disc::layout::Years[2].firstPage },
-        { BULabel6, disc::layout::Years[3].index, disc::layout::Years[3].pageFolder, disc::layout::Years[3].firstPage },
-        { BULabel7, disc::layout::Years[4].index, disc::layout::Years[4].pageFolder, disc::layout::Years[4].firstPage },
-    };
+    m_yearLinks = { BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
     FormCreate();
 }
 
 TForm2::~TForm2()
 {
     *m_alive = false;
-    if (m_stopBuilding)
-        m_stopBuilding->store(true);
-    qApp->removeEventFilter(this);
     FormDestroy();
 }
 
@@ -363,14 +277,13 @@ bool TForm2::focusNextPrevChild(bool next)
 void TForm2::FormCreate()
 {
     setClientSize(800, 600);
-    m_index.clear();
-    m_pageFolder = QString::fromLatin1(disc::layout::OpeningYear.pageFolder);
-    m_year = disc::layout::OpeningYear.year;
+    m_yearIndex = std::make_shared<const browser::YearIndex>(disc::layout::OpeningYear);
+    ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex));
 }
 
 void TForm2::FormDestroy()
 {
-    m_index.clear();
+    m_yearIndex = std::make_shared<const browser::YearIndex>(disc::layout::OpeningYear);
 }
 
 void TForm2::setControlsVisible(bool visible)
@@ -384,34 +297,24 @@ void TForm2::setControlsVisible(bool visible)
         ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm2::loadYear(const QString& indexFile)
+void TForm2::loadYear(int which)
 {
-    m_index.clear();
-    ListBox1->clear();
-    m_rowLines.clear();
-    const QByteArray bytes = appdisc::read(appdisc::path(indexFile), disc::limits::IndexFileBytes);
-    m_index.loadBytes({ bytes.constData(), static_cast<size_t>(bytes.size()) });
+    const disc::layout::Year& year = disc::layout::Years[which];
+    // Emptied first: should the file be unreadable, no other year's titles stay.
+    m_yearIndex = std::make_shared<const browser::YearIndex>(year);
+    showYearList();
+    const QByteArray bytes = appdisc::read(appdisc::path(QString::fromLatin1(year.index)), disc::limits::IndexFileBytes);
+    archive::ArchiveIndex index;
+    index.loadBytes({ bytes.constData(), static_cast<size_t>(bytes.size()) });
+    m_yearIndex = std::make_shared<const browser::YearIndex>(year, std::move(index));
     showYearList();
 }
 
 void TForm2::showYearList()
 {
-    QStringList titles;
-    titles.reserve(static_cast<qsizetype>(m_index.titles().size()));
-    for (const std::string& t : m_index.titles())
-        titles << platform::fromGbk(QByteArray::fromStdString(t));
-    m_rowLines.clear();
-    for (size_t i = 0; i < m_index.lines().size(); ++i)
-        m_rowLines.push_back(i);
-    fitExtent(titles);
-    showRows(titles);
-    ListBox1->setAccessibleName(QStringLiteral("%1 年的文章").arg(m_year));
-}
-
-void TForm2::fitExtent(const QStringList& rows)
-{
-    m_extent = widestRow(rows, QFontMetrics(ListBox1->font())) + 2;
-    static_cast<RowDelegate*>(m_rows)->width = m_extent;
+    auto rows = std::make_unique<browser::TitleRows>(m_yearIndex);
+    ListBox1->fitWidthTo(rows->texts());
+    ListBox1->setRows(std::move(rows));
 }
 
 void TForm2::FormShow()
@@ -433,9 +336,7 @@ void TForm2::FormShow()
                 m_openingPage = last;
             }
         }
-        m_pageFolder = QString::fromLatin1(disc::layout::Years[m_openingYear].pageFolder);
-        m_year = disc::layout::Years[m_openingYear].year;
-        loadYear(QString::fromLatin1(disc::layout::Years[m_openingYear].index));
+        loadYear(m_openingYear);
         TransView1->Picture()->setGraphic(appdisc::picture(disc::layout::ArchivePicture));
         TransView1->Execute();
     });
@@ -465,8 +366,8 @@ void TForm2::TransView1Complete(QObject*)
 
 void TForm2::markYear(int which)
 {
-    for (size_t i = 0; i < m_years.size(); ++i) {
-        TBULabel* link = m_years[i].link;
+    for (size_t i = 0; i < m_yearLinks.size(); ++i) {
+        TBULabel* link = m_yearLinks[i];
         const bool shown = int(i) == which;
         link->ColorChange = !shown;
         // Chosen with the pointer, the link already shows the mark as its
@@ -523,12 +424,9 @@ void TForm2::navigate(const QString& relative)
 
 void TForm2::yearClicked(int which)
 {
-    const Year& year = m_years[size_t(which)];
     FullText->setChecked(false);
-    m_pageFolder = year.pageFolder;
-    m_year = disc::layout::Years[size_t(which)].year;
-    loadYear(year.index);
-    navigate(year.firstPage);
+    loadYear(which);
+    navigate(QString::fromLatin1(disc::layout::Years[which].firstPage));
     markYear(which);
 }
 
@@ -538,166 +436,35 @@ void TForm2::BULabel5Click(QObject*) { yearClicked(2); }
 void TForm2::BULabel6Click(QObject*) { yearClicked(3); }
 void TForm2::BULabel7Click(QObject*) { yearClicked(4); }
 
-// A script that marks each occurrence of the words in the page's text (not
-// in its markup) and brings the first into view.
-QString markWordsScript(const QStringList& words)
-{
-    QJsonArray list;
-    for (const QString& w : words)
-        list.append(w);
-    return QStringLiteral(R"((function (words) {
-  if (!document.body || !words.length) return;
-  const esc = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const pattern = new RegExp(words.map(esc).join('|'), 'gi');
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  const nodes = [];
-  for (let n; (n = walker.nextNode());)
-    if (n.parentNode && !/^(script|style|mark)$/i.test(n.parentNode.nodeName)) nodes.push(n);
-  let first = null;
-  for (const node of nodes) {
-    const text = node.nodeValue;
-    pattern.lastIndex = 0;
-    if (!pattern.test(text)) continue;
-    pattern.lastIndex = 0;
-    const parts = document.createDocumentFragment();
-    let at = 0;
-    for (let m; (m = pattern.exec(text));) {
-      if (m.index > at) parts.appendChild(document.createTextNode(text.slice(at, m.index)));
-      const mark = document.createElement('mark');
-      mark.className = 'discfront-found';
-      mark.style.background = '#edbf45';
-      mark.textContent = m[0];
-      parts.appendChild(mark);
-      first = first || mark;
-      at = m.index + m[0].length;
-    }
-    if (at < text.length) parts.appendChild(document.createTextNode(text.slice(at)));
-    node.parentNode.replaceChild(parts, node);
-  }
-  if (first) first.scrollIntoView({block: 'center'});
-})(%1);)")
-        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-}
-
 void TForm2::ListBox1Click()
 {
     const int row = ListBox1->currentRow();
-    if (row < 0 || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
+    if (row < 0 || row >= ListBox1->rows().count() || !ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
         return;
-    if (m_showsSaved) {
-        if (row < m_savedRows.size() && !shows(m_savedRows[row].page))
-            navigate(m_savedRows[row].page);
+    const QString page = ListBox1->rows().pageOf(row);
+    if (page.isEmpty())
         return;
-    }
-    if (FullText->isChecked()) {
-        if (size_t(row) >= m_hits.size())
-            return;
-        // The page opens with every word of the query marked, scrolled to
-        // the first one.
-        const QStringList words = m_fullTextQuery.split(' ', Qt::SkipEmptyParts);
-        // Found without regard to case: a shipped index may name the pages
-        // as the disc maker's copy had them.
-        const QString relative = QFile::decodeName(QByteArray::fromStdString(m_hits[size_t(row)].page));
-        if (shows(relative)) {
-            // Chosen again: the page stays where the reader is, its words
-            // marked (twice over is once: marks are not marked again).
-            WB->runJavaScript(markWordsScript(words));
-            return;
-        }
-        connect(
-            WB, &ArticleView::loadFinished, this,
-            [this, words](bool) { WB->runJavaScript(markWordsScript(words)); }, Qt::SingleShotConnection);
-        WB->open(relative);
+    // A list of found pages opens each with what was found marked, scrolled
+    // to the first place.
+    const QStringList marks = ListBox1->rows().marks();
+    if (WB->shows(page)) {
+        // The page shown already is not loaded again: the reader keeps the
+        // place reached in it (its words marked again: twice over is once).
+        if (!marks.isEmpty())
+            WB->markWords(marks);
         return;
     }
-    const std::string text = platform::toGbk(ListBox1->item(row)->text()).toStdString();
-    // A search row raised so far that its characters changed (the second
-    // byte of a double-byte character in a-z) names no title: it finds no
-    // line, and the row's own line is opened instead.
-    std::optional<size_t> own;
-    if (size_t(row) < m_rowLines.size() && m_rowLines[size_t(row)] < m_index.titles().size())
-        own = m_rowLines[size_t(row)];
-    const bool changed = own && !text936::equalsIgnoringAsciiCase(m_index.titles()[*own], text);
-    std::optional<size_t> line = changed ? std::nullopt : m_index.findByTitle(text);
-    if (!line)
-        line = own;
-    if (!line)
-        return;
-    const std::string_view page = archive::ArchiveIndex::pageNameOf(m_index.lines()[*line]);
-    const QString relative = m_pageFolder + platform::fromGbk(QByteArray(page.data(), qsizetype(page.size()))) + QStringLiteral(".htm");
-    // The page shown already is not loaded again: the reader keeps the
-    // place reached in it.
-    if (!shows(relative))
-        navigate(relative);
-}
-
-bool TForm2::shows(const QString& relative) const
-{
-    const QUrl shown = WB->url(), asked = WB->discUrl(relative);
-    return shown.scheme() == asked.scheme() && shown.host() == asked.host()
-        && shown.path().compare(asked.path(), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<size_t> TForm2::lineOfPage(const QUrl& url) const
-{
-    const QUrl folder = WB->discUrl(m_pageFolder);
-    const QString path = url.path();
-    const QString extension = QStringLiteral(".htm");
-    if (url.host() != folder.host() || !path.startsWith(folder.path(), Qt::CaseInsensitive)
-        || !path.endsWith(extension, Qt::CaseInsensitive))
-        return std::nullopt;
-    const QString stem = path.mid(folder.path().size(), path.size() - folder.path().size() - extension.size());
-    if (stem.isEmpty() || stem.contains('/'))
-        return std::nullopt;
-    // Names as the index has them, in code page 936; pages are found
-    // without regard to letter case.
-    const QByteArray name = platform::toGbk(stem);
-    const std::string_view wanted(name.constData(), size_t(name.size()));
-    const std::vector<std::string>& lines = m_index.lines();
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (text936::equalsIgnoringAsciiCase(archive::ArchiveIndex::pageNameOf(lines[i]), wanted))
-            return i;
-    return std::nullopt;
+    if (!marks.isEmpty())
+        WB->openMarked(page, marks);
+    else
+        navigate(page);
 }
 
 int TForm2::rowOfPage(const QUrl& url) const
 {
-    if (m_showsSaved) {
-        for (int i = 0; i < m_savedRows.size() && i < ListBox1->count(); ++i) {
-            const QUrl saved = WB->discUrl(m_savedRows[i].page);
-            if (saved.host() == url.host() && saved.path().compare(url.path(), Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
-    }
-    if (FullText->isChecked()) {
-        for (size_t i = 0; i < m_hits.size() && int(i) < ListBox1->count(); ++i) {
-            const QUrl hit = WB->discUrl(QFile::decodeName(QByteArray::fromStdString(m_hits[i].page)));
-            if (hit.host() == url.host() && hit.path().compare(url.path(), Qt::CaseInsensitive) == 0)
-                return int(i);
-        }
-        return -1;
-    }
-    const std::optional<size_t> line = lineOfPage(url);
-    if (!line)
-        return -1;
-    for (size_t i = 0; i < m_rowLines.size() && int(i) < ListBox1->count(); ++i)
-        if (m_rowLines[i] == *line)
-            return int(i);
-    return -1;
-}
-
-void TForm2::chooseRowQuietly(int row)
-{
-    // The list's own signals would open the row's page.
-    const QSignalBlocker quiet(ListBox1);
-    if (row < 0) {
-        ListBox1->setCurrentRow(-1);
-        ListBox1->clearSelection();
-        return;
-    }
-    ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    ListBox1->scrollToItem(ListBox1->item(row));
+    const QString address = WB->pagePath(url);
+    const int row = address.isEmpty() ? -1 : ListBox1->rows().rowAt(address);
+    return row < ListBox1->count() ? row : -1;
 }
 
 void TForm2::pageLoaded(bool ok)
@@ -706,7 +473,7 @@ void TForm2::pageLoaded(bool ok)
     const int row = rowOfPage(url);
     if (row >= 0) {
         if (ListBox1->currentRow() != row || !ListBox1->currentItem()->isSelected())
-            chooseRowQuietly(row);
+            ListBox1->chooseQuietly(row);
     } else if (!ListBox1->selectedItems().isEmpty()) {
         // A link led to an article the list does not hold: no row claims it.
         const QSignalBlocker quiet(ListBox1);
@@ -738,21 +505,17 @@ std::optional<ReadArticle> TForm2::shownArticle() const
 
 std::optional<ReadArticle> TForm2::articleAt(const QUrl& url, int row) const
 {
-    const QUrl disc = WB->discUrl(QString());
-    if (url.scheme() != disc.scheme() || url.host() != disc.host())
+    const QString address = WB->pagePath(url);
+    if (address.size() <= 1) // the path on the disc, from its root
         return std::nullopt;
+    if (row >= 0)
+        if (std::optional<ReadArticle> article = ListBox1->rows().articleOf(row, address))
+            return article;
     ReadArticle article;
-    article.page = url.path().mid(1); // the path on the disc, from its root
-    if (article.page.isEmpty())
-        return std::nullopt;
-    if (m_showsSaved && row >= 0 && row < m_savedRows.size()) {
-        article = m_savedRows[row];
-    } else if (FullText->isChecked() && row >= 0 && size_t(row) < m_hits.size()) {
-        article.year = m_hits[size_t(row)].year;
-        article.title = QString::fromStdString(m_hits[size_t(row)].title);
-    } else if (const std::optional<size_t> line = lineOfPage(url)) {
-        article.year = m_year;
-        article.title = platform::fromGbk(QByteArray::fromStdString(m_index.titles()[*line]));
+    article.page = address.mid(1);
+    if (const std::optional<size_t> line = m_yearIndex->lineAt(address)) {
+        article.year = m_yearIndex->year();
+        article.title = m_yearIndex->titleOf(*line);
     } else {
         // A page the list does not hold, reached by a link: named by its
         // file, in the year its folder says.
@@ -775,26 +538,18 @@ void TForm2::showSaved(bool bookmarks)
         return;
     if (FullText->isChecked())
         FullText->setChecked(false);
-    const QList<ReadArticle>& saved = bookmarks ? m_reading->bookmarks() : m_reading->recent();
-    QStringList rows;
-    for (const ReadArticle& a : saved)
-        rows << a.shown();
-    fitExtent(rows);
-    if (rows.isEmpty()) {
-        // A note, not a row to open.
-        showRows({ bookmarks ? QStringLiteral("（尚无收藏）") : QStringLiteral("（尚无阅读记录）") },
-                 { bookmarks ? QStringLiteral("按 Ctrl+D 收藏正在阅读的文章") : QString() });
-        chooseRowQuietly(-1);
-    } else {
-        showRows(rows);
-    }
-    m_savedRows = saved;
-    m_showsSaved = true;
-    m_savedAreBookmarks = bookmarks;
-    ListBox1->setAccessibleName(bookmarks ? QStringLiteral("收藏") : QStringLiteral("最近阅读"));
+    auto rows = std::make_unique<browser::SavedRows>(bookmarks ? m_reading->bookmarks() : m_reading->recent(), bookmarks);
+    QStringList texts;
+    for (const ReadArticle& a : rows->articles())
+        texts << a.shown();
+    ListBox1->fitWidthTo(texts);
+    const bool none = rows->articles().isEmpty();
+    ListBox1->setRows(std::move(rows));
+    if (none)
+        ListBox1->chooseQuietly(-1); // a note, not a row to open
     const int row = rowOfPage(WB->url());
     if (row >= 0)
-        chooseRowQuietly(row);
+        ListBox1->chooseQuietly(row);
 }
 
 void TForm2::toggleBookmark()
@@ -813,7 +568,7 @@ void TForm2::toggleBookmark()
         return;
     }
     nameBookmarkAction(article);
-    if (m_showsSaved && m_savedAreBookmarks)
+    if (ListBox1->rows().holdsBookmarks())
         showSaved(true);
     QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);
 }
@@ -821,13 +576,16 @@ void TForm2::toggleBookmark()
 void TForm2::removeChosenBookmark()
 {
     const int row = ListBox1->currentRow();
-    if (!m_showsSaved || !m_savedAreBookmarks || row < 0 || row >= m_savedRows.size())
+    if (!ListBox1->rows().holdsBookmarks() || row < 0 || row >= ListBox1->rows().count())
         return;
-    m_reading->removeBookmark(m_savedRows[row].page);
+    const QString page = ListBox1->rows().pageOf(row);
+    if (page.isEmpty())
+        return;
+    m_reading->removeBookmark(page);
     showSaved(true);
     // The row that took its place is the chosen one, for the next Delete.
-    if (ListBox1->count() > 0 && !m_savedRows.isEmpty())
-        chooseRowQuietly(std::min(row, int(m_savedRows.size()) - 1));
+    if (const int left = int(m_reading->bookmarks().size()); left > 0)
+        ListBox1->chooseQuietly(std::min(row, left - 1));
 }
 
 namespace {
@@ -951,42 +709,12 @@ void TForm2::keyPressEvent(QKeyEvent* event)
 
 void TForm2::ListBox1MouseMove(const QPoint& pos)
 {
-    QListWidgetItem* item = ListBox1->itemAt(pos);
-    // A full-text row's hint is the text around what was found.
-    if (item && FullText->isChecked() && item->data(Qt::ToolTipRole).toString().isEmpty() && m_fullText) {
-        const int row = ListBox1->row(item);
-        if (size_t(row) < m_hits.size())
-            item->setData(Qt::ToolTipRole, QString::fromStdString(m_fullText->snippetOf(m_fullTextQuery.toStdString(), m_hits[size_t(row)])));
-    }
-    if (item) {
-        const QString hint = item->data(Qt::ToolTipRole).toString();
-        m_listHint = hint.isEmpty() ? item->text() : hint;
-    }
-    // The hint follows the row under the pointer, as if shown again every 100 ms.
-    if (!m_listHint.isEmpty())
-        QToolTip::showText(ListBox1->viewport()->mapToGlobal(pos), platform::plainHint(m_listHint), ListBox1->viewport());
+    ListBox1->showHintAt(pos);
 }
 
 void TForm2::showMessage(const QString& text)
 {
     platform::MessageBoxes::current().show(this, text, QString(), platform::BoxIcon::None, platform::BoxButtons::Ok);
-}
-
-// A new list starts at its top-left, whatever was scrolled before.
-void TForm2::showRows(const QStringList& rows, const QStringList& hints)
-{
-    ListBox1->clear();
-    ListBox1->addItems(rows);
-    for (int i = 0; i < hints.size() && i < ListBox1->count(); ++i)
-        ListBox1->item(i)->setData(Qt::ToolTipRole, hints[i]);
-    ListBox1->scrollToTop();
-    ListBox1->horizontalScrollBar()->setValue(0);
-    // The first row is the chosen one, for Enter to open; choosing it opens
-    // nothing by itself (what the page shows stays until the reader asks).
-    chooseRowQuietly(rows.isEmpty() ? -1 : 0);
-    m_listedQuery.clear();
-    m_showsSaved = false;
-    ListBox1->setAccessibleName(QString());
 }
 
 void TForm2::BULabel1Click(QObject*)
@@ -999,19 +727,10 @@ void TForm2::BULabel1Click(QObject*)
         fullTextSearch();
         return;
     }
-    const archive::SearchResult result = archive::search(m_index.lines(), platform::toGbk(Edit1->text()).toStdString());
-    m_rowLines = result.lineIndex;
-    QStringList rows;
-    for (const std::string& r : result.rows)
-        rows << platform::fromGbk(QByteArray::fromStdString(r));
-    showRows(rows);
-    ListBox1->setAccessibleName(QStringLiteral("查找结果"));
-    if (rows.isEmpty()) {
+    const archive::SearchResult result = archive::search(m_yearIndex->index().lines(), platform::toGbk(Edit1->text()).toStdString());
+    ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
+    if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
-        return;
-    }
-    m_listedQuery = Edit1->text();
-    m_listedFullText = false;
 }
 
 void TForm2::fullTextSearch()
@@ -1024,23 +743,15 @@ void TForm2::fullTextSearch()
     if (m_opening)
         return; // the query runs when the index is ready
     // The first full-text search opens the disc's index, or builds it in the
-    // background (a minute for five full years) while the list shows how far.
-    showRows({ QStringLiteral("正在准备全文索引……") });
-    chooseRowQuietly(-1); // a note, not a row to open
-    const disc::Disc disc = applicationDisc();
-    const QPointer<TForm2> self(this);
-    m_stopBuilding = std::make_shared<std::atomic<bool>>(false);
-    auto progress = [self, stop = m_stopBuilding](size_t done, size_t total) {
-        QMetaObject::invokeMethod(qApp, [self, done, total] {
-            if (self && self->m_opening && self->ListBox1->count() == 1)
-                self->ListBox1->item(0)->setText(
-                    QStringLiteral("正在建立全文索引：%1/%2").arg(done).arg(total));
-        });
-        return !stop->load(); // a closed screen stops the build
-    };
-    m_opening = new QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>(this);
-    connect(m_opening, &QFutureWatcherBase::finished, this, [this] {
-        auto opened = m_opening->result();
+    // background while the list shows how far.
+    ListBox1->setRows(std::make_unique<browser::NoteRows>(QStringLiteral("正在准备全文索引……")));
+    ListBox1->chooseQuietly(-1); // a note, not a row to open
+    m_opening = new FullTextOpening(applicationDisc(), this);
+    connect(m_opening, &FullTextOpening::progress, this, [this](size_t done, size_t total) {
+        if (ListBox1->count() == 1)
+            ListBox1->item(0)->setText(QStringLiteral("正在建立全文索引：%1/%2").arg(done).arg(total));
+    });
+    connect(m_opening, &FullTextOpening::finished, this, [this](const FullTextOpening::Opened& opened) {
         m_opening->deleteLater();
         m_opening = nullptr;
         if (!opened) {
@@ -1057,33 +768,24 @@ void TForm2::fullTextSearch()
         if (FullText->isChecked())
             showFullTextHits();
     });
-    m_opening->setFuture(QtConcurrent::run([disc, progress] { return archive::openFullTextIndex(disc, true, progress); }));
 }
 
 void TForm2::showFullTextHits()
 {
     // The best 200 of all years, best first; the hints of the rows in view
     // now, the others' when the pointer reaches them.
-    m_hits = m_fullText->search(m_fullTextQuery.toStdString(), 200, 32).hits;
-    QStringList rows, hints;
-    for (const archive::FullTextHit& hit : m_hits) {
-        rows << QStringLiteral("%1 · %2").arg(hit.year).arg(QString::fromStdString(hit.title));
-        hints << QString::fromStdString(hit.snippet);
-    }
-    fitExtent(rows);
-    showRows(rows, hints);
-    ListBox1->setAccessibleName(QStringLiteral("全文查找结果"));
-    if (rows.isEmpty()) {
+    auto rows = std::make_unique<browser::HitRows>(m_fullText, m_fullTextQuery, m_fullText->search(m_fullTextQuery.toStdString(), 200, 32).hits);
+    QStringList texts;
+    for (int row = 0; row < rows->count(); ++row)
+        texts << rows->text(row);
+    ListBox1->fitWidthTo(texts);
+    ListBox1->setRows(std::move(rows));
+    if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
-        return;
-    }
-    m_listedQuery = m_fullTextQuery;
-    m_listedFullText = true;
 }
 
 void TForm2::leaveFullText()
 {
-    m_hits.clear();
     showYearList(); // as it was before the full-text search
 }
 
@@ -1094,8 +796,7 @@ void TForm2::Edit1KeyUp(int key)
     // Enter again on the query the list shows: the chosen row (the first,
     // unless another was chosen since) opens, as Enter in the list does.
     const QListWidgetItem* chosen = ListBox1->currentItem();
-    if (!m_listedQuery.isEmpty() && Edit1->text() == m_listedQuery && FullText->isChecked() == m_listedFullText
-        && chosen && chosen->isSelected()) {
+    if (ListBox1->rows().answers(Edit1->text(), FullText->isChecked()) && chosen && chosen->isSelected()) {
         ListBox1Click();
         return;
     }
@@ -1109,27 +810,6 @@ void TForm2::CB1Click(QObject*)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if ((button == Qt::BackButton || button == Qt::ForwardButton) && (widget == WB || WB->isAncestorOf(widget))) {
-            if (button == Qt::BackButton)
-                WB->back();
-            else
-                WB->forward();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // The web view hands every key to its page, Esc too: the screen's
-        // Esc is taken before it gets there, as from any other control.
-        auto* widget = static_cast<QWidget*>(watched);
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && (widget == WB || WB->isAncestorOf(widget))) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonPress) {
         // A click on the chosen row chooses it again: its page comes back if
         // a link has left it. (A click on another row changes the choice,
@@ -1140,10 +820,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             && item == ListBox1->currentItem() && item->isSelected())
             ListBox1Click();
     }
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove)
-        ListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (watched == ListBox1->viewport() && event->type() == QEvent::ToolTip)
-        return true; // the list shows its hint itself
     if (watched == Edit1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // A search runs on the release of an Enter whose press the box itself
         // received: the release of the Enter that closed a message box, or an
@@ -1164,16 +840,16 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             ListBox1Click();
             return true;
         }
-        if (key == Qt::Key_Delete && m_showsSaved && m_savedAreBookmarks) {
+        if (key == Qt::Key_Delete && ListBox1->rows().holdsBookmarks()) {
             removeChosenBookmark();
             return true;
         }
     }
-    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu && m_showsSaved && m_savedAreBookmarks) {
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu && ListBox1->rows().holdsBookmarks()) {
         // A kept article's row can be let go of with the pointer too.
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        if (QListWidgetItem* item = ListBox1->itemAt(menuEvent->pos()); item && ListBox1->row(item) < m_savedRows.size()) {
-            chooseRowQuietly(ListBox1->row(item));
+        if (QListWidgetItem* item = ListBox1->itemAt(menuEvent->pos()); item && !ListBox1->rows().pageOf(ListBox1->row(item)).isEmpty()) {
+            ListBox1->chooseQuietly(ListBox1->row(item));
             auto* menu = new QMenu(this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->addAction(QStringLiteral("移出收藏"), this, [this] { removeChosenBookmark(); });

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "ReadingLog.h"
 #include "TScreen.h"
-#include "archive/ArchiveIndex.h"
 #include "archive/FullText.h"
+#include "browser/ArticleList.h"
+#include "browser/ArticleRows.h"
+#include "browser/ReadingLog.h"
 #include "controls/TBULabel.h"
 #include "controls/TCoolBitmapButton.h"
 #include "transition/TTransitionView.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
-#include <QStyledItemDelegate>
 
 class QAction;
 class QCheckBox;
@@ -23,12 +21,15 @@ class QCheckBox;
 class QLabel;
 class FindBar;
 class QLineEdit;
-class QListWidget;
 class ArticleView;
+class FullTextOpening;
 
 // The archive browser: a year's titles on the left, the chosen article in a
 // web view, five year links along the top, the search and the close button
-// along the bottom.
+// along the bottom. The screen lays them out, wires them and takes the keys;
+// its parts are in browser/: the list (ArticleList) and its rows
+// (ArticleRows), the article view with its web and plain back-ends, the find
+// bar and the reading log.
 class TForm2 : public TScreen {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ public:
     TBULabel* BULabel6 = nullptr;
     TBULabel* BULabel7 = nullptr; // 2002
     QLabel* Label1 = nullptr;     // "返回"
-    QListWidget* ListBox1 = nullptr;
+    ArticleList* ListBox1 = nullptr;
     ArticleView* WB = nullptr;
     QLineEdit* Edit1 = nullptr;
     TCoolBitmapButton* CB1 = nullptr;
@@ -83,11 +84,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Year {
-        TBULabel* link;
-        QString index, pageFolder, firstPage;
-    };
-    void loadYear(const QString& indexFile);
+    // Shows the titles of a year (0 to 4).
+    void loadYear(int which);
     void yearClicked(int which);
     void navigate(const QString& relativeOrAbsolute);
     // Says the screen has settled once the web engine has drawn the first
@@ -100,9 +98,7 @@ private:
     std::vector<QWidget*> tabStops() const;
     void applyTabOrder();
     void showMessage(const QString& text);
-    void showRows(const QStringList& rows, const QStringList& hints = {});
     void showYearList();
-    void fitExtent(const QStringList& rows);
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();
@@ -128,45 +124,24 @@ private:
     void removeChosenBookmark();
     void saveAsPdf();
     void printPage();
-    // Whether the page at that path on the disc is the one shown.
-    bool shows(const QString& relative) const;
-    // The line of the year's index, and the row of the list, of the page at
-    // that address (none when it is not there).
-    std::optional<size_t> lineOfPage(const QUrl& url) const;
+    // The row of the list that holds the page at that address (-1: none).
     int rowOfPage(const QUrl& url) const;
-    // Makes the row current and selected without opening its page.
-    void chooseRowQuietly(int row);
 
-    QString m_pageFolder;
-    archive::ArchiveIndex m_index;
-    std::vector<Year> m_years;
-    std::vector<size_t> m_rowLines; // the line each row of the list came from
-    QString m_listHint;
-    int m_extent = 0;
-    QStyledItemDelegate* m_rows = nullptr;
+    // The year whose titles the list holds, or held before a search.
+    std::shared_ptr<const browser::YearIndex> m_yearIndex;
+    std::vector<TBULabel*> m_yearLinks;
     bool m_enterPressed = false; // the search box received an Enter press
-    int m_year = 0;              // the year whose titles the list holds
-    // The query whose results the list shows (empty when it shows a year):
-    // Enter on the same query opens the chosen row instead of searching again.
-    QString m_listedQuery;
-    bool m_listedFullText = false;
     QPointer<QWidget> m_focusBeforeFind;
     int m_findsAsked = 0; // only the last find's answer is shown
 
     // Full-text mode: the index (opened, or built in the background the first
-    // time), the query and what it found.
+    // time) and the query to run once it is ready.
     std::shared_ptr<archive::FullTextIndex> m_fullText;
-    QFutureWatcher<disc::Result<std::shared_ptr<archive::FullTextIndex>>>* m_opening = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_stopBuilding;
+    FullTextOpening* m_opening = nullptr;
     QString m_fullTextQuery;
-    std::vector<archive::FullTextHit> m_hits;
 
-    // What was read on this disc and kept; the list of it shown (when
-    // m_showsSaved), and which of the two.
+    // What was read on this disc and kept.
     std::unique_ptr<ReadingLog> m_reading;
-    QList<ReadArticle> m_savedRows;
-    bool m_showsSaved = false;
-    bool m_savedAreBookmarks = false;
     // The page the screen opens with: the last one read, if still there.
     QString m_openingPage;
     int m_openingYear = 4;

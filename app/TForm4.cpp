@@ -6,13 +6,13 @@
 #include "controls/ControlAccessibility.h"
 #include "disc/Limits.h"
 #include "disc/WholeFile.h"
-#include "platform/DiscError.h"
+#include "platform/adapters/DiscError.h"
 #include "disc/Layout.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/Launcher.h"
-#include "platform/PictureFile.h"
-#include "platform/QtAdapters.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/pictures/QtAdapters.h"
 
 #include <QFile>
 #include <QFocusEvent>

@@ -3,10 +3,10 @@
 #include "AppDisc.h"
 #include "DiscApplication.h"
 #include "disc/Layout.h"
-#include "platform/DesktopApplications.h"
+#include "platform/desktop/DesktopApplications.h"
 #include "ScreenFont.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QTimer>
 

@@ -9,11 +9,11 @@
 #include "TForm1.h"
 #include "disc/Cache.h"
 #include "disc/Extract.h"
-#include "platform/DiscLocation.h"
-#include "platform/ArgumentPath.h"
-#include "platform/Gbk.h"
-#include "platform/Taskbar.h"
-#include "platform/Translations.h"
+#include "platform/adapters/DiscLocation.h"
+#include "platform/desktop/ArgumentPath.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/Taskbar.h"
+#include "platform/desktop/Translations.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,7 +2,6 @@
 
 #include "disc/Limits.h"
 #include "disc/Text936.h"
-#include "disc/WholeFile.h"
 
 namespace archive {
 
@@ -54,14 +53,24 @@ void ArchiveIndex::loadBytes(std::span<const char> bytes)
         m_titles.emplace_back(titleOf(line));
 }
 
-disc::Result<bool> ArchiveIndex::load(const std::string& path)
+disc::Result<bool> ArchiveIndex::load(const disc::Disc& disc, std::string_view relative)
 {
     clear();
-    auto bytes = disc::readWholeFile(path, disc::limits::IndexFileBytes);
+    auto bytes = disc.readWhole(relative, disc::limits::IndexFileBytes);
     if (!bytes)
         return bytes.failureDetails();
     loadBytes(*bytes);
     return true;
+}
+
+std::string ArchiveIndex::pageFileOf(std::string_view line)
+{
+    return std::string(pageNameOf(line)) + ".htm";
+}
+
+std::string ArchiveIndex::pagePath(const disc::layout::Year& year, std::string_view line)
+{
+    return year.pageFolder + pageFileOf(line);
 }
 
 std::optional<size_t> ArchiveIndex::findByTitle(std::string_view title) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disc/Disc.h"
+#include "disc/Layout.h"
 #include "disc/Result.h"
 
 #include <cstddef>
@@ -15,10 +17,11 @@ namespace archive {
 // 936 bytes exactly as stored.
 class ArchiveIndex {
 public:
-    // Empties both lists, then reads the file; on failure (the file cannot be
-    // opened or read, or is beyond disc::limits::IndexFileBytes) the lists stay
-    // empty and the error names the file.
-    disc::Result<bool> load(const std::string& path);
+    // Empties both lists, then reads the index file at `relative` on `disc`;
+    // on failure (the file cannot be opened or read, or is beyond
+    // disc::limits::IndexFileBytes) the lists stay empty and the error names
+    // the file.
+    disc::Result<bool> load(const disc::Disc& disc, std::string_view relative);
     void loadBytes(std::span<const char> bytes);
     void clear();
 
@@ -31,6 +34,11 @@ public:
 
     static std::string_view titleOf(std::string_view line);
     static std::string_view pageNameOf(std::string_view line);
+    // The file of the page a line names ("99rj001.htm"), and its path on the
+    // disc: the year's page folder and that file (DATA\1999\htm\99rj001.htm),
+    // in code page 936 bytes as the line has them.
+    static std::string pageFileOf(std::string_view line);
+    static std::string pagePath(const disc::layout::Year& year, std::string_view line);
 
 private:
     std::vector<std::string> m_lines;

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-struct _xmlDoc; // libxml2's document
-
 namespace archive {
 
 // A full-text index of every page the five years' index files list: each
@@ -21,21 +19,10 @@ namespace archive {
 // text can be found without a dictionary: a word of three characters or more
 // as the phrase of its pairs, found only where its characters stand together.
 // Other words are found by their English stems.
-
-// Code page 936 bytes as UTF-8; bytes that are not GBK are dropped.
-std::string gbkToUtf8(std::string_view bytes);
-
-// A page of the disc (code page 936, whatever it declares) parsed by
-// libxml2's HTML parser; free it with xmlFreeDoc. Null if nothing parses.
-::_xmlDoc* parsePage(std::string_view bytes);
-
-// The text of a page (code page 936) as a browser shows it, UTF-8 on one
-// line: scripts, styles and the head left out; the text of inline elements
-// (b, font, a, span...) run on with what is around it, so a word they split
-// stays one word; blocks, cells and line breaks separate it with a space; blanks
-// of the source are one space, and a source line break between two Chinese
-// characters none. At most limits::PageTextBytes.
-std::string pageText(std::string_view html);
+//
+// Its parts: the page's text (PageText.h), the terms, queries and snippets
+// (SearchTerms.h), the build (FullTextBuild.cpp), opening and searching
+// (FullTextSearch.cpp), and where an index lives (FullTextPlace.cpp).
 
 struct IndexStats {
     size_t indexed = 0;

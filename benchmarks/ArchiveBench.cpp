@@ -4,8 +4,8 @@
 #include "ScreenBench.h"
 #include "app/AppDisc.h"
 #include "app/TForm2.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // frame can cost (two whole-frame copies) and against the same frame drawn
 // with QPainter on 32-bit images, all timed in the same rounds.
 
-#include "platform/QtAdapters.h"
+#include "platform/pictures/QtAdapters.h"
 #include "transition/UpdateFrame.h"
 
 #include <QFile>

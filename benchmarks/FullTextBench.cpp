@@ -10,6 +10,7 @@
 // built, the browser's rows after Enter.
 
 #include "archive/FullText.h"
+#include "archive/PageText.h"
 
 #ifdef FULLTEXT_BENCH_BROWSER
 #include "ScreenBench.h"

@@ -3,7 +3,7 @@
 // The application a benchmark of the screens runs in: the web view may run
 // as root, and no message box waits for an answer.
 
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QApplication>
 

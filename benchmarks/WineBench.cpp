@@ -7,8 +7,8 @@
 //
 // usage: wine_bench PROBE.exe     (under an X server, or QT_QPA_PLATFORM=offscreen)
 
-#include "platform/MessageBoxes.h"
-#include "platform/Wine.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Wine.h"
 
 #include "disc/Disc.h"
 

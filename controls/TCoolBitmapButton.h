@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TColorList.h"
-#include "platform/Events.h"
+#include "controls/Events.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Events.h"
+#include "controls/Events.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -52,20 +53,36 @@ struct Error {
     Found found = Found::Nothing;
 
     // The message with the path's and the quoted text's bytes in place of
-    // "%1" and "%2" (one pass: what is put in is not looked at again).
+    // "%1" and "%2" (see fill).
     std::string text() const
     {
         std::string out;
         out.reserve(message.size() + path.size() + quoted.size());
-        for (size_t i = 0; i < message.size(); ++i) {
-            if (message[i] == '%' && i + 1 < message.size() && (message[i + 1] == '1' || message[i + 1] == '2')) {
-                out += message[i + 1] == '1' ? path : quoted;
-                ++i;
-            } else {
-                out += message[i];
-            }
-        }
+        fill([&](std::string_view part) { out += part; }, [&] { out += path; }, [&] { out += quoted; });
         return out;
+    }
+
+    // The one place where "%1" and "%2" are filled in, for every way an error
+    // is shown: calls `text` with each run of the message's own text, and
+    // `putPath` and `putQuoted` where "%1" and "%2" stand, in order. One pass:
+    // what is put in is not looked at again.
+    template<typename Text, typename PutPath, typename PutQuoted>
+    void fill(Text&& text, PutPath&& putPath, PutQuoted&& putQuoted) const
+    {
+        const std::string_view all(message);
+        size_t from = 0;
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            if (all[i] != '%' || (all[i + 1] != '1' && all[i + 1] != '2'))
+                continue;
+            text(all.substr(from, i - from));
+            if (all[i + 1] == '1')
+                putPath();
+            else
+                putQuoted();
+            from = i + 2;
+            ++i;
+        }
+        text(all.substr(from));
     }
 };
 

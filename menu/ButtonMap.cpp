@@ -1,10 +1,8 @@
 #include "ButtonMap.h"
 
 #include "disc/Limits.h"
-#include "disc/WholeFile.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace menu {
 
@@ -150,25 +148,6 @@ ButtonMap readButtonMap(std::span<const uint8_t> bytes)
             b.cmdLine.resize(ButtonMap::CmdLineSize);
         b.hint = lines.next();
     }
-    return map;
-}
-
-ButtonMap readButtonMapFile(const std::string& path)
-{
-    ButtonMap map;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        map.error = disc::Error { disc::ErrorKind::Missing, ButtonMap::MissingMessage, path };
-        return map;
-    }
-    auto bytes = disc::readWholeFile(path, disc::limits::ButtonMapBytes);
-    if (!bytes) {
-        map.error = bytes.failureDetails();
-        return map;
-    }
-    map = readButtonMap({ reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() });
-    if (map.error)
-        map.error->path = path;
     return map;
 }
 

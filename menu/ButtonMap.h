@@ -47,10 +47,8 @@ struct ButtonMap {
 // file (or byte 26); blocks past the count, or past disc::limits::MaxButtons, are
 // checked but not built.
 ButtonMap readButtonMap(std::span<const uint8_t> bytes);
-// The same from a file; a missing file and a read error (also a file beyond
-// disc::limits::ButtonMapBytes) are reported as such.
-ButtonMap readButtonMapFile(const std::string& path);
-// The same for a button map on a disc.
+// The same from a file of a disc; a missing file and a read error (also a
+// file beyond disc::limits::ButtonMapBytes) are reported as such.
 ButtonMap readButtonMapFile(const disc::Disc& disc, std::string_view relative);
 
 // Integer syntax of the file: leading blanks, a sign, decimal or "$"/"0x"

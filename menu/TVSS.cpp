@@ -5,15 +5,14 @@
 #include "ButtonMap.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Limits.h"
-#include "disc/WholeFile.h"
 #include "disc/Text936.h"
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PictureFile.h"
-#include "platform/PlainText.h"
-#include "platform/QtAdapters.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/adapters/PlainText.h"
+#include "platform/pictures/QtAdapters.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -84,12 +83,8 @@ void TVSS::ShowBackground()
     // while the background is. With one it is read once the first frame is
     // on screen: no button lights before the transition ends, and on a
     // single core that frame would otherwise wait for both pictures.
-    if (!IsExecute && isJpegName(HoverPicture)) {
-        if (m_disc)
-            platform::prefetchPictures(*m_disc, { QFile::encodeName(HoverPicture).toStdString() });
-        else
-            platform::prefetchPictures({ HoverPicture });
-    }
+    if (!IsExecute && isJpegName(HoverPicture))
+        platform::prefetchPictures(m_disc, { QFile::encodeName(HoverPicture).toStdString() });
     QObject::disconnect(m_hoverOnFirstFrame);
     m_hoverPending = false;
     try {
@@ -129,8 +124,7 @@ void TVSS::ShowBackground()
 
 gfx::Bitmap TVSS::backgroundPicture() const
 {
-    auto picture = m_disc ? platform::loadPicture(*m_disc, QFile::encodeName(BgPicture).toStdString())
-                          : platform::loadPicture(BgPicture);
+    auto picture = platform::loadPicture(m_disc, QFile::encodeName(BgPicture).toStdString());
     if (!picture)
         throw platform::DiscError(platform::errorText(picture));
     return std::move(*picture);
@@ -146,20 +140,15 @@ bool TVSS::isJpegName(const QString& file)
 void TVSS::loadHoverPicture()
 {
     if (isJpegName(HoverPicture)) {
-        auto jpeg = m_disc ? platform::loadJpeg(*m_disc, QFile::encodeName(HoverPicture).toStdString())
-                           : platform::loadJpeg(HoverPicture);
+        auto jpeg = platform::loadJpeg(m_disc, QFile::encodeName(HoverPicture).toStdString());
         if (!jpeg)
             throw platform::DiscError(platform::errorText(jpeg));
         m_hoverBitmap = std::move(*jpeg);
         return;
     }
     QBuffer buffer;
-    if (m_disc) {
-        if (auto bytes = m_disc->readWhole(QFile::encodeName(HoverPicture).toStdString(), disc::limits::PictureFileBytes))
-            buffer.setData(QByteArray::fromStdString(*bytes));
-    } else if (auto bytes = disc::readWholeFile(QFile::encodeName(HoverPicture).toStdString(), disc::limits::PictureFileBytes)) {
+    if (auto bytes = m_disc.readWhole(QFile::encodeName(HoverPicture).toStdString(), disc::limits::PictureFileBytes))
         buffer.setData(QByteArray::fromStdString(*bytes));
-    }
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
     const QSize size = reader.size();
@@ -196,8 +185,7 @@ void TVSS::BgShowComplete(QObject*)
 bool TVSS::LoadButtons(const QString& fileName)
 {
     FreeButtons();
-    const menu::ButtonMap map = m_disc ? menu::readButtonMapFile(*m_disc, QFile::encodeName(fileName).toStdString())
-                                       : menu::readButtonMapFile(QFile::encodeName(fileName).toStdString());
+    const menu::ButtonMap map = menu::readButtonMapFile(m_disc, QFile::encodeName(fileName).toStdString());
     using disc::ErrorKind;
     if (map.stoppedBy(ErrorKind::Missing) || map.stoppedBy(ErrorKind::Malformed)) {
         platform::MessageBoxes::current().show(Parent, platform::errorText(*map.error),

@@ -3,7 +3,7 @@
 #include "controls/TImageEx.h"
 #include "disc/Disc.h"
 #include "gfx/Bitmap.h"
-#include "platform/Events.h"
+#include "controls/Events.h"
 #include "transition/TTransitionView.h"
 
 #include <QObject>
@@ -35,7 +35,7 @@ public:
     TMyEvent OnBtnClick;
 
     // The disc the picture and button map names are on (found as it finds
-    // them); without one they name the computer's files.
+    // them); until one is given every file is missing.
     void setDisc(const disc::Disc& disc) { m_disc = disc; }
 
     // Operations.
@@ -82,7 +82,7 @@ private:
     void setHourglass(bool on);
     gfx::Bitmap backgroundPicture() const;
 
-    std::optional<disc::Disc> m_disc;
+    disc::Disc m_disc = disc::Disc::absent({});
     QPointer<TTransitionView> m_bgShow;
     int32_t m_buttonCount = 0;
     gfx::Bitmap m_hoverBitmap;

@@ -1,9 +1,10 @@
 #include "BrfCommand.h"
 
+#include "DiscArguments.h"
 #include "Json.h"
 #include "menu/ButtonMap.h"
-#include "platform/Gbk.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QFile>
 
@@ -15,7 +16,8 @@ int brfCommand(const QStringList& args)
         std::fprintf(stderr, "usage: disctool brf FILE\n");
         return 2;
     }
-    const menu::ButtonMap map = menu::readButtonMapFile(QFile::encodeName(args.front()).toStdString());
+    const FileArgument file = fileArgument(args.front());
+    const menu::ButtonMap map = menu::readButtonMapFile(file.disc, file.name);
     auto gbk = [](const std::string& bytes) { return platform::fromGbk(QByteArray::fromStdString(bytes)); };
 
     QString out = QStringLiteral("{\"count\": %1, \"buttons\": [").arg(map.buttonCount());

@@ -5,15 +5,16 @@
 #include "Printable.h"
 #include "TerminalProgress.h"
 #include "archive/ArchiveIndex.h"
-#include "archive/FullText.h"
+#include "archive/PageText.h"
 #include "disc/Disc.h"
 #include "disc/Layout.h"
 #include "disc/Limits.h"
 #include "disc/Text936.h"
 #include "menu/ButtonMap.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/PictureFile.h"
+#include "platform/adapters/DiscLink.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/pictures/PictureFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,8 +24,6 @@
 #include <QSize>
 #include <QSet>
 #include <QUrl>
-
-#include <libxml/HTMLparser.h>
 
 #include <cstdio>
 #include <set>
@@ -312,7 +311,7 @@ private:
             }
             // The page's name is the row's code page 936 bytes, looked for as
             // they are (as text they would be other bytes).
-            const std::string page = year.pageFolder + std::string(archive::ArchiveIndex::pageNameOf(text)) + ".htm";
+            const std::string page = archive::ArchiveIndex::pagePath(year, text);
             const QString shown = platform::fromGbk(QByteArray::fromStdString(page)).replace('\\', '/');
             const auto found = m_disc.find(page);
             if (found && !found->isFolder)
@@ -352,23 +351,9 @@ private:
             error(name, 0, platform::errorText(bytes));
             return;
         }
-        htmlDocPtr doc = archive::parsePage(*bytes);
-        if (!doc)
-            return;
         const std::string folder = relative.substr(0, relative.rfind('/') + 1);
-        std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
-            for (; node; node = node->next) {
-                if (node->type == XML_ELEMENT_NODE)
-                    for (const char* attribute : { "href", "src" })
-                        if (xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute))) {
-                            checkLink(name, folder, QString::fromUtf8(reinterpret_cast<const char*>(value)), int(xmlGetLineNo(node)));
-                            xmlFree(value);
-                        }
-                walk(node->children);
-            }
-        };
-        walk(xmlDocGetRootElement(doc));
-        xmlFreeDoc(doc);
+        for (const archive::PageLink& link : archive::pageLinks(*bytes))
+            checkLink(name, folder, QString::fromStdString(link.target), link.line);
     }
 
     // A link of the page `name`, whose folder below the disc is `folder`.
@@ -386,16 +371,17 @@ private:
             error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
             return;
         }
-        QString path = url.path(QUrl::FullyDecoded);
+        QByteArray path = platform::linkPathBytes(url);
         // "/x" is the disc's top, as the view's addresses have it.
         const bool fromTop = path.startsWith('/') || path.startsWith('\\');
         while (path.startsWith('/') || path.startsWith('\\'))
             path.remove(0, 1);
         if (path.isEmpty())
             return;
-        // Found as the program finds files: ".." above the disc and links to
-        // elsewhere are refused, and nothing is opened.
-        const auto found = m_disc.find((fromTop ? std::string() : folder) + QFile::encodeName(path).toStdString());
+        // Found as the view finds it (see DiscLink.h): ".." above the disc
+        // and links to elsewhere are refused, and nothing is opened.
+        const std::string from = fromTop ? std::string() : folder;
+        const auto found = platform::followLink(path, [&](const std::string& name) { return m_disc.find(from + name); });
         if (!found && found.errorKind() == disc::ErrorKind::OutsideDisc)
             error(name, line, QStringLiteral("links to %1, which leads outside the disc").arg(target));
         else if (!found)

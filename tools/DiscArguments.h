@@ -3,9 +3,10 @@
 #include "Printable.h"
 #include "TerminalProgress.h"
 #include "disc/Disc.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringList>
 
@@ -41,4 +42,19 @@ inline std::optional<disc::Disc> discArgument(const QStringList& rest, qsizetype
         return std::nullopt;
     }
     return std::move(*opened);
+}
+
+// A file named on the command line (a button map, an index file), reached as
+// every reader reaches a file: through the disc that its folder is. A folder
+// that is not there is a disc on which every file is missing.
+struct FileArgument {
+    disc::Disc disc;
+    std::string name;
+};
+inline FileArgument fileArgument(const QString& path)
+{
+    const QFileInfo file(path);
+    const std::string folder = QFile::encodeName(file.absolutePath()).toStdString();
+    auto opened = disc::Disc::openFolder(folder);
+    return { opened ? std::move(*opened) : disc::Disc::absent(folder), QFile::encodeName(file.fileName()).toStdString() };
 }

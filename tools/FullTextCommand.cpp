@@ -5,7 +5,7 @@
 #include "Printable.h"
 #include "TerminalProgress.h"
 #include "archive/FullText.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

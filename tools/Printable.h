@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Gbk.h"
+#include "platform/adapters/Gbk.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
 #include "RenderCommand.h"
+#include "DiscArguments.h"
 
-#include "platform/PictureFile.h"
-#include "platform/ErrorText.h"
-#include "platform/QtAdapters.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/pictures/QtAdapters.h"
 #include "transition/Stepping.h"
 #include "transition/UpdateFrame.h"
 
@@ -95,7 +96,8 @@ Options parse(const QStringList& args)
 
 gfx::Bitmap load(const QString& path)
 {
-    auto picture = platform::loadPicture(path);
+    const FileArgument file = fileArgument(path);
+    auto picture = platform::loadPicture(file.disc, file.name);
     if (!picture)
         fail(platform::errorText(picture));
     return std::move(*picture);

@@ -1,10 +1,11 @@
 #include "ZntCommand.h"
 
+#include "DiscArguments.h"
 #include "Json.h"
 #include "Printable.h"
 #include "archive/ArchiveIndex.h"
-#include "platform/Gbk.h"
-#include "platform/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/ErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,9 @@ int zntCommand(const QStringList& args)
         std::fprintf(stderr, "usage: disctool znt FILE [--search QUERY | --find TITLE]\n");
         return 2;
     }
-    const QString path = QFileInfo(args[0]).absoluteFilePath();
+    const FileArgument file = fileArgument(args[0]);
     archive::ArchiveIndex index;
-    if (auto loaded = index.load(QFile::encodeName(path).toStdString()); !loaded) {
+    if (auto loaded = index.load(file.disc, file.name); !loaded) {
         std::fprintf(stderr, "%s\n", printable(platform::errorText(loaded)).toUtf8().constData());
         return 1;
     }

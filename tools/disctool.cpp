@@ -6,7 +6,7 @@
 #include "FullTextCommand.h"
 #include "RenderCommand.h"
 #include "ZntCommand.h"
-#include "platform/ArgumentPath.h"
+#include "platform/desktop/ArgumentPath.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
-#include "platform/QtAdapters.h"
-#include "platform/Timing.h"
+#include "platform/pictures/QtAdapters.h"
+#include "platform/desktop/Timing.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "UpdateFrame.h"
 #include "gfx/Bitmap.h"
 #include "gfx/Rect.h"
-#include "platform/Events.h"
+#include "controls/Events.h"
 
 #include <QImage>
 #include <QRegion>

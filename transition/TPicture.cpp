@@ -1,17 +1,5 @@
 #include "TPicture.h"
 
-#include "platform/DiscError.h"
-#include "platform/ErrorText.h"
-#include "platform/PictureFile.h"
-
-void TPicture::LoadFromFile(const QString& path)
-{
-    auto picture = platform::loadPicture(path);
-    if (!picture)
-        throw platform::DiscError(platform::errorText(picture));
-    setGraphic(std::move(*picture));
-}
-
 void TPicture::Assign(const TPicture* other)
 {
     if (!other || !other->m_graphic) {

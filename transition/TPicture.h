@@ -2,7 +2,6 @@
 
 #include "gfx/Bitmap.h"
 
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -20,8 +19,6 @@ public:
     int32_t width() const { return m_graphic ? m_graphic->width() : 0; }
     int32_t height() const { return m_graphic ? m_graphic->height() : 0; }
 
-    // JPEG (by content) or Windows bitmap; throws DiscError naming the file.
-    void LoadFromFile(const QString& path);
     void Assign(const TPicture* other);
     void setGraphic(gfx::Bitmap bitmap);
     void clear();

@@ -3,7 +3,7 @@
 // keys on a picture menu going where they point, and a focus ring that shows.
 
 #include "app/AppDisc.h"
-#include "app/ArticleView.h"
+#include "app/browser/ArticleView.h"
 #include "app/AssistiveTechnology.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -13,7 +13,7 @@
 #include "app/TScreen.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Layout.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/WhenShown.h"
 #include "support/RecordingOpener.h"

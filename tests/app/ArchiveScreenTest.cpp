@@ -1,15 +1,15 @@
 #include "app/AppDisc.h"
-#include "app/ArticleView.h"
-#include "app/FindBar.h"
+#include "app/browser/ArticleView.h"
+#include "app/browser/FindBar.h"
 #include "app/TForm2.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include "disc/Disc.h"
 #include "disc/Limits.h"
-#include "platform/Gbk.h"
-#include "platform/PlainText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -628,6 +628,19 @@ private slots:
             QTest::keyClick(s->windowHandle(), Qt::Key_Escape);
         }
         QVERIFY(!s->isVisible());
+    }
+
+    // The mouse's back and forward buttons over the page go back and forward,
+    // on the page's own widget, which the web engine makes when it likes.
+    void mouseButtonsGoBackAndForward()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QVERIFY(loads(s, page2002(2), [s] { s->WB->open(QStringLiteral("DATA/2002/htm/2002rj002.htm")); }));
+        QWidget* page = s->WB->pageWidget();
+        const QPoint middle = page->rect().center();
+        QVERIFY(loads(s, page2002(1), [&] { QTest::mousePress(page, Qt::BackButton, Qt::NoModifier, middle); }));
+        QVERIFY(loads(s, page2002(2), [&] { QTest::mousePress(page, Qt::ForwardButton, Qt::NoModifier, middle); }));
     }
 
     // The screen opens on the year's first page, loaded once; its row is the

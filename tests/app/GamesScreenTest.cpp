@@ -1,6 +1,6 @@
 #include "app/AppDisc.h"
 #include "app/TForm4.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/RecordingOpener.h"
 

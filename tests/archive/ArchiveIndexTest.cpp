@@ -52,7 +52,7 @@ TEST(ArchiveIndex, PageNamesTitlesAndLookup)
     const std::string other = "z;1";
     index.loadBytes({ other.data(), other.size() });
     EXPECT_EQ(index.lines().size(), 1u);
-    const auto missing = index.load("/nonexistent/2002.znt");
+    const auto missing = index.load(disc::Disc::absent("/nonexistent"), "2002.znt");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Cannot open file /nonexistent/2002.znt");
     EXPECT_TRUE(index.lines().empty());
@@ -129,7 +129,9 @@ TEST(ArchiveIndex, RefusesIndexFilesBeyondTheCap)
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(disc::limits::IndexFileBytes + 1)), 0);
     }
     ArchiveIndex index;
-    const auto loaded = index.load(path);
+    const auto folder = disc::Disc::openFolder(::testing::TempDir());
+    ASSERT_TRUE(folder);
+    const auto loaded = index.load(*folder, "huge.znt");
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.errorKind(), disc::ErrorKind::TooLarge) << loaded.error();
     EXPECT_TRUE(index.lines().empty());

@@ -1,4 +1,5 @@
 #include "archive/FullText.h"
+#include "archive/PageText.h"
 #include "archive/Sha256.h"
 
 #include <gtest/gtest.h>
@@ -504,15 +505,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "鱻 骉 羴" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Bytes that are no code page 936 character are dropped, wherever they
-// stand, and the text around them is kept (one at the very end made the
-// decoder read on past the page).
-TEST(PageText, BytesThatAreNoCharactersAreDropped)
+// Bytes that are no code page 936 character each become U+FFFD, wherever
+// they stand, and the text around them is kept (one at the very end made the
+// decoder read on past the page); the words on either side stay apart.
+TEST(PageText, BytesThatAreNoCharactersAreReplaced)
 {
-    EXPECT_EQ(gbkToUtf8(std::string("a\xff" "b")), "ab");
-    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xff")), "防");
-    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xb7")), "防");
-    EXPECT_EQ(pageText(std::string("<p>\xb7\xc0\xff<b>\xbb\xf0</b></p>\xff")), "防火");
+    EXPECT_EQ(gbkToUtf8(std::string("a\xff" "b")), "a\uFFFDb");
+    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xff")), "防\uFFFD");
+    EXPECT_EQ(gbkToUtf8(std::string("\xb7\xc0\xb7")), "防\uFFFD");
+    EXPECT_EQ(pageText(std::string("<p>\xb7\xc0\xff<b>\xbb\xf0</b></p>\xff")), "防\uFFFD火 \uFFFD");
 }
 
 // Pages made to tell a right match from a near one; each row's query must

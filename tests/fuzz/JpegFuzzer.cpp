@@ -1,5 +1,5 @@
 // Any bytes as a JPEG file: decoded within the size bounds, or refused.
-#include "platform/JpegDecoder.h"
+#include "platform/pictures/JpegDecoder.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Any bytes as a page of the disc: the text the full-text index takes from
 // it stays within its cap, is UTF-8, and has no blank at either end nor two
 // in a row.
-#include "archive/FullText.h"
+#include "archive/PageText.h"
 #include "archive/FullTextLimits.h"
 
 #include <cstdlib>

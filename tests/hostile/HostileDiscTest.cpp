@@ -511,7 +511,7 @@ public:
     // A hot area of the main menu, found in its button map as the menu reads it.
     QPoint menuButton(const char* command) const
     {
-        const menu::ButtonMap map = menu::readButtonMapFile((m_disc + "/pubcd/2002.brf").toStdString());
+        const menu::ButtonMap map = menu::readButtonMapFile(disc::Disc::openFolder(m_disc.toStdString()).value(), "pubcd/2002.brf");
         for (const menu::ButtonBlock& b : map.blocks)
             if (b.cmdLine == command)
                 return at(QPoint(b.left + b.width / 2, b.top + b.height / 2));
@@ -1050,7 +1050,7 @@ private slots:
             QVERIFY(bench.write("DATA/2002/2002.znt",
                                 "2002rj002;" + hint + "\r\n" + readFile(DemoDisc + "/DATA/2002/2002.znt")));
         } else {
-            const menu::ButtonMap map = menu::readButtonMapFile((DemoDisc + "/pubcd/2002.brf").toStdString());
+            const menu::ButtonMap map = menu::readButtonMapFile(disc::Disc::openFolder(QFile::encodeName(DemoDisc).toStdString()).value(), "pubcd/2002.brf");
             QByteArray brf = "[BRF INFO]\r\n" + QByteArray::number(qsizetype(map.blocks.size())) + "\r\n";
             int n = 0;
             for (const menu::ButtonBlock& b : map.blocks)

@@ -1,4 +1,5 @@
 #include "menu/ButtonMap.h"
+#include "disc/Disc.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(ButtonMapReader, IntegersFollowTheFileSyntax)
 
 TEST(ButtonMapReader, MissingFileIsReportedWithItsMessage)
 {
-    const ButtonMap map = menu::readButtonMapFile("/nonexistent/folder/2002.brf");
+    const ButtonMap map = menu::readButtonMapFile(disc::Disc::absent("/nonexistent/folder"), "2002.brf");
     EXPECT_EQ(kindOf(map), Status::Missing);
     EXPECT_EQ(messageOf(map), "Can not create buttons.Check wheather the file exits!");
     EXPECT_EQ(map.count, 0);

@@ -1,6 +1,6 @@
 #include "menu/TVSS.h"
-#include "platform/Gbk.h"
-#include "platform/MessageBoxes.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -71,13 +71,15 @@ class MenuTest : public QObject {
         m_form = std::make_unique<QWidget>();
         m_form->resize(400, 300);
         m_menu = new TVSS(m_form.get());
+        // Its files are those of a disc, as the program's are.
+        m_menu->setDisc(disc::Disc::openFolder(QFile::encodeName(m_dir.path()).toStdString()).value());
         m_menu->OnBtnClick = [this](QObject*, const QByteArray& cmd, char head) { m_clicks.push_back({ cmd, head }); };
         m_menu->OnCompleted = [this](QObject*) { ++m_completed; };
         m_menu->AttachForm(m_form.get());
         m_menu->IsExecute = execute;
         m_menu->ShowStyle = style;
-        m_menu->BgPicture = file("bg.jpg");
-        m_menu->HoverPicture = file("hover.jpg");
+        m_menu->BgPicture = "bg.jpg";
+        m_menu->HoverPicture = "hover.jpg";
         m_form->show();
         [this] { QVERIFY(QTest::qWaitForWindowExposed(m_form.get())); }();
         return m_menu;
@@ -112,7 +114,7 @@ private slots:
     {
         TVSS* menu = makeMenu(true);
         menu->ShowBackground();
-        menu->LoadButtons(file("three.brf"));
+        menu->LoadButtons("three.brf");
         QVERIFY(menu->BgShow()->Busy());
         QVERIFY(QApplication::overrideCursor());
         TImageEx* first = menu->button(0);
@@ -155,7 +157,7 @@ private slots:
     {
         TVSS* menu = makeMenu(false);
         menu->ShowBackground();
-        menu->LoadButtons(file("three.brf"));
+        menu->LoadButtons("three.brf");
         TImageEx* first = menu->button(0);
         click(first, Qt::RightButton, QPoint(50, 25));
         click(first, Qt::MiddleButton, QPoint(50, 25));
@@ -217,7 +219,7 @@ private slots:
         TVSS* menu = makeMenu(true, 2);
         if (!shown)
             m_form->hide();
-        menu->HoverPicture = file(hover);
+        menu->HoverPicture = hover;
         menu->ExecStep = 5; // frames enough to see one before the end
         bool painted = false;
         connect(menu->BgShow(), &TCustomTransitionView::firstFramePainted, this, [&] { painted = true; });
@@ -243,8 +245,8 @@ private slots:
     {
         TVSS* menu = makeMenu(false);
         menu->ShowBackground();
-        menu->LoadButtons(file("three.brf"));
-        menu->LoadButtons(file("one.brf"));
+        menu->LoadButtons("three.brf");
+        menu->LoadButtons("one.brf");
         QCOMPARE(menu->ButtonCount(), 1);
         QCOMPARE(m_form->findChildren<TImageEx*>().size(), 1);
         QCOMPARE(menu->button(0)->geometry(), QRect(200, 200, 50, 50));
@@ -253,11 +255,11 @@ private slots:
     void fileProblemsShowTheirMessages()
     {
         TVSS* menu = makeMenu(false);
-        menu->HoverPicture = file("missing.bmp");
+        menu->HoverPicture = "missing.bmp";
         menu->ShowBackground();
         writeBrf("bad.brf", "[BRF INFO] \r\n0\r\n");
-        menu->LoadButtons(file("bad.brf"));
-        menu->LoadButtons(file("none.brf"));
+        menu->LoadButtons("bad.brf");
+        menu->LoadButtons("none.brf");
         QCOMPARE(m_boxes->shown.size(), size_t(3));
         QCOMPARE(m_boxes->shown[0].text, QStringLiteral("Load HoverFile Error!"));
         QCOMPARE(m_boxes->shown[1].text, QStringLiteral("Error BRF File!"));
@@ -269,11 +271,11 @@ private slots:
         QCOMPARE(menu->ButtonCount(), 0);
 
         // A bitmap hover picture works; a bad number is passed on to the caller.
-        menu->HoverPicture = file("hover.bmp");
+        menu->HoverPicture = "hover.bmp";
         menu->ShowBackground();
         QCOMPARE(menu->HoverBitmap().width(), 400);
         writeBrf("number.brf", "[BRF INFO]\r\n2\r\na\r\n1\r\n2\r\n3\r\n4\r\nA\r\n\r\nb\r\n5 \r\n");
-        QVERIFY_THROWS_EXCEPTION(std::exception, menu->LoadButtons(file("number.brf")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, menu->LoadButtons("number.brf"));
         QCOMPARE(menu->ButtonCount(), 2);
         QVERIFY(menu->button(0));
     }
@@ -282,7 +284,7 @@ private slots:
     {
         TVSS* menu = makeMenu(false);
         menu->ShowBackground();
-        menu->LoadButtons(file("three.brf"));
+        menu->LoadButtons("three.brf");
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         // Activation gives no button the focus: nothing lights, Return and
@@ -329,9 +331,9 @@ private slots:
                 coded.setPixel(x, y, qRgb(x / 2, y / 2, 77));
         QVERIFY(coded.save(file("coded.bmp"), "BMP"));
         TVSS* menu = makeMenu(false);
-        menu->HoverPicture = file("coded.bmp");
+        menu->HoverPicture = "coded.bmp";
         menu->ShowBackground();
-        menu->LoadButtons(file("one.brf")); // 200, 200, 50 x 50
+        menu->LoadButtons("one.brf"); // 200, 200, 50 x 50
         move(menu->button(0), QPoint(20, 20));
         QVERIFY(menu->isLit(0));
         const QImage lit = menu->button(0)->Picture();
@@ -346,7 +348,7 @@ private slots:
         // holds the pointer, yet the release is the button's.
         TVSS* menu = makeMenu(false);
         menu->ShowBackground();
-        menu->LoadButtons(file("three.brf"));
+        menu->LoadButtons("three.brf");
         for (const Qt::MouseButton b : { Qt::RightButton, Qt::MiddleButton }) {
             press(menu->BgShow(), b, QPoint(350, 280));
             release(menu->BgShow(), b, at(menu->button(1), QPoint(10, 10)));
@@ -368,7 +370,7 @@ private slots:
         writeBrf("huge.brf", brf);
         TVSS* menu = makeMenu(false);
         menu->ShowBackground();
-        QVERIFY(menu->LoadButtons(file("huge.brf")));
+        QVERIFY(menu->LoadButtons("huge.brf"));
         QCOMPARE(m_form->findChildren<TImageEx*>().size(), 1000);
         QCOMPARE(m_boxes->shown.size(), size_t(1));
         QVERIFY(m_boxes->shown[0].text.contains(QStringLiteral("only the first 1000")));

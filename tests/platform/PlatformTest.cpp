@@ -1,15 +1,15 @@
-#include "platform/DiscError.h"
-#include "platform/DiscLocation.h"
-#include "platform/ArgumentPath.h"
-#include "platform/ErrorText.h"
-#include "platform/Gbk.h"
-#include "platform/JpegDecoder.h"
-#include "platform/Launcher.h"
-#include "platform/MediaPlayer.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PictureFile.h"
-#include "platform/RegistryValue.h"
-#include "platform/Translations.h"
+#include "platform/adapters/DiscError.h"
+#include "platform/adapters/DiscLocation.h"
+#include "platform/desktop/ArgumentPath.h"
+#include "platform/adapters/ErrorText.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/pictures/JpegDecoder.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/desktop/MediaPlayer.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/desktop/RegistryValue.h"
+#include "platform/desktop/Translations.h"
 #include "support/RecordingOpener.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -104,10 +104,11 @@ private slots:
         QImage image(20, 10, QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
         QVERIFY(image.save(dir.filePath("a.bmp"), "BMP"));
-        auto bmp = platform::loadPicture(dir.filePath("a.bmp"));
+        const disc::Disc folder = disc::Disc::openFolder(QFile::encodeName(dir.path()).toStdString()).value();
+        auto bmp = platform::loadPicture(folder, "a.bmp");
         QVERIFY(bmp.ok());
         QCOMPARE(bmp->pixel(5, 5), (gfx::Color { 1, 2, 3 }));
-        auto missing = platform::loadPicture(dir.filePath("missing.jpg"));
+        auto missing = platform::loadPicture(folder, "missing.jpg");
         QCOMPARE(platform::errorText(missing), "Cannot open file " + dir.filePath("missing.jpg"));
     }
 
@@ -160,37 +161,37 @@ private slots:
         // Decoded ahead or not, a load gives the same picture or the same
         // error, and a prefetch is taken once: the next load reads the file.
         QTemporaryDir dir;
+        const disc::Disc folder = disc::Disc::openFolder(QFile::encodeName(dir.path()).toStdString()).value();
         QImage image(33, 17, QImage::Format_RGB32);
         image.fill(QColor(200, 40, 90));
         QVERIFY(image.save(dir.filePath("a.jpg"), "JPEG"));
         QVERIFY(image.save(dir.filePath("b.bmp"), "BMP"));
         QVERIFY(QFile::copy(dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg")));
-        const QStringList files { dir.filePath("a.jpg"), dir.filePath("b.bmp"), dir.filePath("bmp-named.jpg"),
-                                  dir.filePath("missing.jpg") };
+        const std::vector<std::string> files { "a.jpg", "b.bmp", "bmp-named.jpg", "missing.jpg" };
         auto same = [](const disc::Result<gfx::Bitmap>& a, const disc::Result<gfx::Bitmap>& b) {
             return a.ok() == b.ok() && (a.ok() ? *a == *b : a.error() == b.error());
         };
-        using Load = disc::Result<gfx::Bitmap> (*)(const QString&);
+        using Load = disc::Result<gfx::Bitmap> (*)(const disc::Disc&, std::string_view);
         for (Load load : { Load(&platform::loadPicture), Load(&platform::loadJpeg) }) {
             std::vector<disc::Result<gfx::Bitmap>> direct;
-            for (const QString& file : files)
-                direct.push_back(load(file));
-            platform::prefetchPictures(files);
-            for (int i = 0; i < files.size(); ++i)
-                QVERIFY2(same(load(files[i]), direct[i]), qPrintable(files[i]));
+            for (const std::string& file : files)
+                direct.push_back(load(folder, file));
+            platform::prefetchPictures(folder, files);
+            for (size_t i = 0; i < files.size(); ++i)
+                QVERIFY2(same(load(folder, files[i]), direct[i]), files[i].c_str());
         }
         // Taken once: a file changed after its prefetch was used is read again.
-        platform::prefetchPictures({ dir.filePath("a.jpg") });
-        QVERIFY(platform::loadPicture(dir.filePath("a.jpg")).ok());
+        platform::prefetchPictures(folder, { "a.jpg" });
+        QVERIFY(platform::loadPicture(folder, "a.jpg").ok());
         QVERIFY(QFile::remove(dir.filePath("a.jpg")));
-        QVERIFY(!platform::loadPicture(dir.filePath("a.jpg")).ok());
+        QVERIFY(!platform::loadPicture(folder, "a.jpg").ok());
         // A prefetch left unused stands for its file only while the file is
         // unchanged: one replaced since is read again.
         QVERIFY(image.save(dir.filePath("c.jpg"), "JPEG"));
-        platform::prefetchPictures({ dir.filePath("c.jpg"), dir.filePath("b.bmp") });
-        QVERIFY(platform::loadPicture(dir.filePath("b.bmp")).ok()); // decoded after c.jpg: that one is done
+        platform::prefetchPictures(folder, { "c.jpg", "b.bmp" });
+        QVERIFY(platform::loadPicture(folder, "b.bmp").ok()); // decoded after c.jpg: that one is done
         QVERIFY(image.scaled(20, 10).save(dir.filePath("c.jpg"), "JPEG"));
-        const auto replaced = platform::loadPicture(dir.filePath("c.jpg"));
+        const auto replaced = platform::loadPicture(folder, "c.jpg");
         QVERIFY(replaced.ok());
         QCOMPARE(replaced->width(), 20);
     }

@@ -1,6 +1,6 @@
 // disctool as scripts drive it: its JSON, file names and exit codes.
 
-#include "platform/Gbk.h"
+#include "platform/adapters/Gbk.h"
 #include "support/DiscFixture.h"
 
 #include <QDir>
@@ -441,6 +441,36 @@ private slots:
             QCOMPARE(read(discs[1]), before);
         }
         qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // A page named in GBK may be linked by its GBK bytes as the page writes
+    // them, by those bytes escaped, or by its name escaped as UTF-8 (as a
+    // browser writes it): the view opens each, so check counts each as found.
+    // A link to a page that is not there is still reported.
+    void checkFollowsLinksToGbkNamesAsTheViewDoes()
+    {
+        QTemporaryDir disc;
+        copyDemoDisc(disc.path());
+        const QByteArray name = platform::toGbk(QStringLiteral("键盘"));
+        {
+            std::ofstream page((QFile::encodeName(disc.filePath("DATA/2002/htm/")) + name + ".htm").toStdString(), std::ios::binary);
+            page << "<p>x</p>";
+            QVERIFY(page.good());
+        }
+        const QString from = disc.filePath("DATA/2002/htm/2002rj001.htm");
+        addLink(from, name + ".htm");
+        addLink(from, name.toPercentEncoding() + ".htm");
+        addLink(from, QStringLiteral("键盘").toUtf8().toPercentEncoding() + ".htm");
+        addLink(from, "/DATA/2002/htm/" + name + ".htm");
+        addLink(from, platform::toGbk(QStringLiteral("缺页")) + ".htm");
+        Run r = disctool({ "check", disc.path(), "--json" });
+        QVERIFY2(r.code == 0, r.out.constData());
+        QStringList said;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.out).object()["problems"].toArray())
+            if (v.toObject()["file"] == QLatin1String("DATA/2002/htm/2002rj001.htm"))
+                said << v.toObject()["message"].toString();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains(QStringLiteral("缺页")) && said[0].contains(QStringLiteral("not on the disc")), qPrintable(said[0]));
     }
 
     void checkNamesEachPlantedFault_data()

@@ -1,4 +1,4 @@
-#include "platform/QtAdapters.h"
+#include "platform/pictures/QtAdapters.h"
 #include "transition/TTransitionView.h"
 #include "transition/UpdateFrame.h"
 

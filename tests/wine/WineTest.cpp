@@ -2,8 +2,8 @@
 // stand-ins for wine, wineboot and wineserver that write down what they are
 // given, then with the real Wine and probe programs that report what they
 // find of their CD.
-#include "platform/MessageBoxes.h"
-#include "platform/Wine.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Wine.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include "disc/Disc.h"

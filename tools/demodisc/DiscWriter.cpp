@@ -1,6 +1,6 @@
 #include "DiscWriter.h"
 
-#include "platform/Gbk.h"
+#include "platform/adapters/Gbk.h"
 
 #include <QDir>
 #include <QFile>

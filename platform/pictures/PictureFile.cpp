@@ -5,7 +5,6 @@
 
 #include "disc/Disc.h"
 #include "disc/Limits.h"
-#include "disc/WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,31 +17,21 @@
 #include <optional>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
-// A picture file: one of the computer's, or one of a disc's.
+// A picture file of a disc.
 struct Where {
-    std::optional<disc::Disc> disc;
-    std::string name; // the path, or the disc path
+    disc::Disc disc;
+    std::string name; // the disc path
 
-    static Where file(const QString& path) { return { std::nullopt, QFile::encodeName(path).toStdString() }; }
-    bool operator==(const Where& other) const
-    {
-        return name == other.name && disc.has_value() == other.disc.has_value()
-            && (!disc || disc->identity() == other.disc->identity());
-    }
+    bool operator==(const Where& other) const { return name == other.name && disc.identity() == other.disc.identity(); }
     // How messages name it.
-    std::string shown() const { return disc ? disc->shownPath(name) : name; }
+    std::string shown() const { return disc.shownPath(name); }
     // The whole file, or the error naming it.
-    disc::Result<std::string> read() const
-    {
-        return disc ? disc->readWhole(name, disc::limits::PictureFileBytes)
-                    : disc::readWholeFile(name, disc::limits::PictureFileBytes);
-    }
+    disc::Result<std::string> read() const { return disc.readWhole(name, disc::limits::PictureFileBytes); }
 };
 
 std::span<const uint8_t> asBytes(const std::string& bytes)
@@ -60,23 +49,16 @@ constexpr size_t MostPrefetched = 4;
 struct FileStamp {
     bool exists = false;
     int64_t size = 0;
-    int64_t modified = 0; // nanoseconds
+    int64_t modified = 0; // as the disc tells it (disc::Entry)
     bool operator==(const FileStamp&) const = default;
 };
 
 FileStamp stampOf(const Where& where)
 {
-    if (where.disc) {
-        const auto found = where.disc->find(where.name);
-        if (!found)
-            return {};
-        return { true, static_cast<int64_t>(found->size), found->modified * 1'000'000'000 };
-    }
-    struct stat st {};
-    if (::stat(where.name.c_str(), &st) != 0)
+    const auto found = where.disc.find(where.name);
+    if (!found)
         return {};
-    return { true, static_cast<int64_t>(st.st_size),
-             static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec };
+    return { true, static_cast<int64_t>(found->size), found->modified };
 }
 
 using Picture = std::optional<disc::Result<gfx::Bitmap>>; // empty: not a JPEG, or not prefetched
@@ -173,14 +155,6 @@ disc::Result<gfx::Bitmap> loadPicture(const Where& where)
 
 } // namespace
 
-void prefetchPictures(const QStringList& paths)
-{
-    std::vector<Where> wheres;
-    for (const QString& path : paths)
-        wheres.push_back(Where::file(path));
-    prefetch(wheres);
-}
-
 void prefetchPictures(const disc::Disc& disc, const std::vector<std::string>& relatives)
 {
     std::vector<Where> wheres;
@@ -189,8 +163,6 @@ void prefetchPictures(const disc::Disc& disc, const std::vector<std::string>& re
     prefetch(wheres);
 }
 
-disc::Result<gfx::Bitmap> loadJpeg(const QString& path) { return loadJpeg(Where::file(path)); }
-disc::Result<gfx::Bitmap> loadPicture(const QString& path) { return loadPicture(Where::file(path)); }
 disc::Result<gfx::Bitmap> loadJpeg(const disc::Disc& disc, std::string_view relative)
 {
     return loadJpeg(Where { disc, std::string(relative) });

@@ -34,6 +34,16 @@ public:
     QUrl discUrl(const QString& relative) const;
     // Shows that page.
     void open(const QString& relative) { load(discUrl(relative)); }
+    // The path of the disc's page at `url`, "/" and the path from the disc's
+    // root as the address has it; empty for an address not of this disc.
+    QString pagePath(const QUrl& url) const;
+    // Whether the page at that path on the disc is the one shown.
+    bool shows(const QString& relative) const;
+    // Marks each occurrence of the words in the page's text (not in its
+    // markup) and brings the first into view.
+    void markWords(const QStringList& words);
+    // Shows the page at that path with the words marked once it has loaded.
+    void openMarked(const QString& relative, const QStringList& words);
     void load(const QUrl& url);
     QUrl url() const;
     void back();
@@ -67,9 +77,13 @@ signals:
     void loadFinished(bool ok);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Watches `object` and everything inside it, now and later.
+    void watch(QObject* object);
+
     QString m_discHost;
     QList<QAction*> m_pageActions;
     QWidget* m_focusRing = nullptr; // shown while the page has the keys

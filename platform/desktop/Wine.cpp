@@ -1,7 +1,7 @@
 #include "Wine.h"
 
 #include "ChildProcess.h"
-#include "ErrorText.h"
+#include "platform/adapters/ErrorText.h"
 #include "Launcher.h"
 #include "MessageBoxes.h"
 

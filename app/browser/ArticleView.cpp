@@ -1,14 +1,17 @@
 #include "ArticleView.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "web/ArticleViewBackend.h"
-#include "AssistiveTechnology.h"
+#include "app/AssistiveTechnology.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
-#include "platform/DiscFileDevice.h"
-#include "platform/Gbk.h"
-#include "platform/Launcher.h"
-#include "platform/Module.h"
+#include "platform/adapters/DiscFileDevice.h"
+#include "platform/adapters/DiscLink.h"
+#include "platform/desktop/Launcher.h"
+#include "platform/desktop/Module.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,21 +71,14 @@ CreateArticleViewBackend loadModule()
 }
 
 // What the view hands a page that asks for a file of the disc: the file
-// found without regard to letter case, and never one outside the disc. A
-// page's link to a name in GBK comes as UTF-8 (browsers write addresses so),
-// while the disc holds the name's GBK bytes: both are tried.
+// found without regard to letter case, and never one outside the disc, by
+// the disc's rule for links (see DiscLink.h).
 QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
 {
     // The address's path starts at the disc's root.
     while (path.startsWith('/'))
         path.remove(0, 1);
-    auto opened = disc.open(path.toStdString(), disc::limits::PictureFileBytes);
-    if (!opened && opened.errorKind() == disc::ErrorKind::Missing) {
-        const QString text = QString::fromUtf8(path);
-        const QByteArray gbk = platform::toGbk(text);
-        if (gbk != path && text.toUtf8() == path)
-            opened = disc.open(gbk.toStdString(), disc::limits::PictureFileBytes);
-    }
+    auto opened = platform::followLink(path, [&](const std::string& name) { return disc.open(name, disc::limits::PictureFileBytes); });
     if (opened)
         return new platform::DiscFileDevice(*opened);
     switch (opened.errorKind()) {
@@ -218,7 +214,7 @@ private:
                 return {};
             int error = 0;
             const std::unique_ptr<QIODevice> file(
-                m_host.openOnDisc(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), error));
+                m_host.openOnDisc(platform::linkPathBytes(url), error));
             return file ? file->readAll() : QVariant(); // bounded by openOnDisc
         }
 
@@ -295,9 +291,55 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
         if (inside)
             m_focusRing->raise();
     });
+    // The page's widgets are made by the web engine when it needs them, at
+    // times of its own: every widget inside the view is watched, those made
+    // later as they come.
+    watch(this);
 }
 
 ArticleView::~ArticleView() = default;
+
+void ArticleView::watch(QObject* object)
+{
+    if (!object->isWidgetType())
+        return;
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        watch(child);
+}
+
+bool ArticleView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        watch(static_cast<QChildEvent*>(event)->child());
+        break;
+    case QEvent::MouseButtonPress:
+        // The mouse's back and forward buttons, anywhere over the page.
+        if (watched->isWidgetType()) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (button == Qt::BackButton || button == Qt::ForwardButton) {
+                if (button == Qt::BackButton)
+                    back();
+                else
+                    forward();
+                return true;
+            }
+        }
+        break;
+    case QEvent::KeyPress:
+        // The web engine hands every key to its page, Esc too: Esc is the
+        // screen's, as from any other control.
+        if (watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && parentWidget()) {
+            QCoreApplication::sendEvent(parentWidget(), event);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ArticleView::hasPage(const disc::Disc& disc, const QString& page)
 {
@@ -340,6 +382,77 @@ void ArticleView::print(QWidget* dialogParent, std::function<void(bool)> done)
 void ArticleView::printToPdf(const QString& file, std::function<void(bool)> done)
 {
     m_backend->printToPdf(file, std::move(done));
+}
+
+QString ArticleView::pagePath(const QUrl& url) const
+{
+    const QUrl disc = discUrl(QString());
+    if (url.scheme() != disc.scheme() || url.host() != disc.host())
+        return {};
+    return url.path();
+}
+
+bool ArticleView::shows(const QString& relative) const
+{
+    const QUrl shown = url(), asked = discUrl(relative);
+    return shown.scheme() == asked.scheme() && shown.host() == asked.host()
+        && shown.path().compare(asked.path(), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// A script that marks each occurrence of the words in the page's text (not
+// in its markup) and brings the first into view.
+QString markWordsScript(const QStringList& words)
+{
+    QJsonArray list;
+    for (const QString& w : words)
+        list.append(w);
+    return QStringLiteral(R"((function (words) {
+  if (!document.body || !words.length) return;
+  const esc = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const pattern = new RegExp(words.map(esc).join('|'), 'gi');
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  for (let n; (n = walker.nextNode());)
+    if (n.parentNode && !/^(script|style|mark)$/i.test(n.parentNode.nodeName)) nodes.push(n);
+  let first = null;
+  for (const node of nodes) {
+    const text = node.nodeValue;
+    pattern.lastIndex = 0;
+    if (!pattern.test(text)) continue;
+    pattern.lastIndex = 0;
+    const parts = document.createDocumentFragment();
+    let at = 0;
+    for (let m; (m = pattern.exec(text));) {
+      if (m.index > at) parts.appendChild(document.createTextNode(text.slice(at, m.index)));
+      const mark = document.createElement('mark');
+      mark.className = 'discfront-found';
+      mark.style.background = '#edbf45';
+      mark.textContent = m[0];
+      parts.appendChild(mark);
+      first = first || mark;
+      at = m.index + m[0].length;
+    }
+    if (at < text.length) parts.appendChild(document.createTextNode(text.slice(at)));
+    node.parentNode.replaceChild(parts, node);
+  }
+  if (first) first.scrollIntoView({block: 'center'});
+})(%1);)")
+        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace
+
+void ArticleView::markWords(const QStringList& words)
+{
+    runJavaScript(markWordsScript(words));
+}
+
+void ArticleView::openMarked(const QString& relative, const QStringList& words)
+{
+    connect(this, &ArticleView::loadFinished, this, [this, words](bool) { markWords(words); }, Qt::SingleShotConnection);
+    open(relative);
 }
 
 QUrl ArticleView::discUrl(const QString& relative) const

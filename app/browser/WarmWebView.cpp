@@ -1,7 +1,7 @@
 #include "WarmWebView.h"
 
 #include "ArticleView.h"
-#include "platform/Timing.h"
+#include "platform/desktop/Timing.h"
 
 #include <QPointer>
 #include <QWidget>

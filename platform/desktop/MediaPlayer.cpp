@@ -1,6 +1,6 @@
 #include "MediaPlayer.h"
 
-#include "DiscFileDevice.h"
+#include "platform/adapters/DiscFileDevice.h"
 #include "disc/Limits.h"
 
 #include "Module.h"

@@ -1,6 +1,6 @@
 #include "RegistryValue.h"
 
-#include "DiscError.h"
+#include "platform/adapters/DiscError.h"
 
 #include <QDir>
 #include <QFileInfo>
