@@ -23,11 +23,14 @@
 #include <QLoggingCategory>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -193,10 +196,35 @@ std::optional<int> readCommandLine(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
+// On a screen whose scale would make the 800 x 600 screens larger than the
+// area they may take (a scale of 2 on a 1920 x 1080 screen makes them
+// 1600 x 1200), the scale at which they just fit, as Qt's QT_SCALE_FACTOR
+// for the next start; nothing where they fit, or where the screen is not
+// scaled at all. Pictures and text scale alike, as the screen's scale would
+// have made them.
+std::optional<QByteArray> fittingScaleFactor()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || qEnvironmentVariableIsSet("DISCFRONT_SCALE_FITTED"))
+        return std::nullopt;
+    const qreal scale = screen->devicePixelRatio();
+    const QRect area = screen->availableGeometry(); // in the scaled pixels
+    if (scale <= 1.0 || (area.width() >= 800 && area.height() >= 600))
+        return std::nullopt;
+    // In hundredths, rounded down, so that rounding never makes it overflow.
+    const qreal fits = std::floor(std::min(area.width() * scale / 800, area.height() * scale / 600) * 100) / 100;
+    const qreal wanted = std::clamp(fits, 1.0, scale);
+    bool set = false;
+    const qreal asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&set);
+    return QByteArray::number((set && asked > 0 ? asked : 1.0) * wanted / scale, 'g', 6);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Kept whole for a start at another scale (see fittingScaleFactor).
+    const std::vector<char*> startArguments(argv, argv + argc + 1);
     if (argc == 3 && std::strcmp(argv[1], "--dock-guard") == 0)
         return runDockGuard(argv[2]);
 
@@ -225,6 +253,14 @@ int main(int argc, char** argv)
     // QT_LOGGING_RULES still turns it back on.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     DiscApplication app(argc, argv);
+    // The scale is Qt's from its start: the program starts again with it,
+    // before it has shown anything.
+    if (const auto factor = fittingScaleFactor()) {
+        qputenv("QT_SCALE_FACTOR", *factor);
+        qputenv("DISCFRONT_SCALE_FITTED", "1");
+        ::execv("/proc/self/exe", startArguments.data());
+        // Where it cannot start again, it runs at the screen's scale.
+    }
     QCoreApplication::setApplicationName(QStringLiteral("discfront"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCFRONT_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("discfront"));

@@ -130,26 +130,33 @@ int runProgram(const QString& display, const QString& config, const QStringList&
     return p.state() == QProcess::NotRunning ? p.exitCode() : -1;
 }
 
-// Where the program's 800 x 600 window lies on the X server, once it is there.
-std::optional<QPoint> mainWindowPosition(const QString& displayName)
+// Where a mapped top-level window of `size` lies on the X server, if there is one.
+std::optional<QRect> mainWindowGeometry(const QString& displayName, QSize size)
 {
     Display* display = XOpenDisplay(displayName.toLatin1().constData());
     if (!display)
         return std::nullopt;
-    std::optional<QPoint> found;
+    std::optional<QRect> found;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a {};
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width == 800
-                && a.height == 600)
-                found = QPoint(a.x, a.y);
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width == size.width()
+                && a.height == size.height())
+                found = QRect(a.x, a.y, a.width, a.height);
         }
         XFree(children);
     }
     XCloseDisplay(display);
     return found;
+}
+
+// Where the program's 800 x 600 window lies on the X server, once it is there.
+std::optional<QPoint> mainWindowPosition(const QString& displayName)
+{
+    const auto found = mainWindowGeometry(displayName, QSize(800, 600));
+    return found ? std::optional<QPoint>(found->topLeft()) : std::nullopt;
 }
 
 void copyDisc(const QString& to, const QStringList& parts = { "BGPIC", "pubcd", "BGMUSIC" })
@@ -252,6 +259,47 @@ private slots:
             QVERIFY(at);
             QCOMPARE(*at, c.at);
         }
+    }
+
+    // A screen scaled so far that the 800 x 600 screens would not fit gets
+    // them at the largest scale that does: pictures and text alike, centred.
+    void theWindowFitsAScaledScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QRect>("window"); // in the screen's pixels
+        QTest::newRow("2 on 1920x1080") << QSize(1920, 1080) << QByteArray("2") << QRect(240, 0, 1440, 1080);
+        QTest::newRow("1.5 on 1366x768") << QSize(1366, 768) << QByteArray("1.5") << QRect(171, 0, 1024, 768);
+        QTest::newRow("2 on 3840x2160, fits") << QSize(3840, 2160) << QByteArray("2") << QRect(1120, 480, 1600, 1200);
+    }
+    void theWindowFitsAScaledScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, scale);
+        QFETCH(QRect, window);
+        Server server(screen.width(), screen.height());
+        QTemporaryDir config;
+        QProcess p;
+        QProcessEnvironment env = environment(server.display(), config.path());
+        env.insert("QT_SCALE_FACTOR", QString::fromLatin1(scale));
+        p.setProcessEnvironment(env);
+        p.start(Program, { "--disc", Disc, "--screenshot", config.filePath("shot.png") });
+        std::optional<QRect> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (!seen && p.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+            seen = mainWindowGeometry(server.display(), window.size());
+            p.waitForFinished(20);
+        }
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY2(seen, qPrintable(QStringLiteral("no window of %1x%2").arg(window.width()).arg(window.height())));
+        QCOMPARE(seen->size(), window.size());
+        // Placed in whole scaled pixels: at 1.8, centred to within one of the screen's.
+        QVERIFY2((seen->topLeft() - window.topLeft()).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("at %1,%2").arg(seen->x()).arg(seen->y())));
+        // The screenshot is of the screen's pixels: the picture fills it.
+        QCOMPARE(QImage(config.filePath("shot.png")).size(), window.size());
     }
 
     void aScriptedRunEndsAndSaysWhatWentWrong()
