@@ -13,6 +13,8 @@ TForm3* Form3 = nullptr;
 TForm3::TForm3(QWidget* parent)
     : TScreen(parent)
 {
+    // What a screen reader names the window by.
+    setAccessibleName(QStringLiteral("退出"));
     setClientSize(800, 600);
     TransView1 = createBackground(75);
     TransView1->OnClick = [this](QObject* s) { TransView1Click(s); };

@@ -79,6 +79,8 @@ protected:
 TForm4::TForm4(QWidget* parent)
     : TScreen(parent)
 {
+    // What a screen reader names the window by.
+    setAccessibleName(QStringLiteral("游戏天地"));
     setClientSize(800, 600);
     TransView1 = createBackground(73);
     TransView1->OnComplete = [this](QObject* s) { TransView1Complete(s); };

@@ -20,6 +20,8 @@ const QString TForm5::ReaderQuestion = QStringLiteral(
 TForm5::TForm5(QWidget* parent)
     : TScreen(parent)
 {
+    // What a screen reader names the window by.
+    setAccessibleName(QStringLiteral("合作伙伴"));
     setFont(screenFont(QStringLiteral("MS Sans Serif"), 11));
     VSS1 = new TVSS(this);
     VSS1->OnBtnClick = [this](QObject* s, const QByteArray& cmd, char head) { VSS1BtnClick(s, cmd, head); };

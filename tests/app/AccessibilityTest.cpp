@@ -409,6 +409,19 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // Each window is named after its screen, not left an unnamed dialog.
+    void windowsAreNamedAfterTheirScreens()
+    {
+        TForm3 exit;
+        TForm4 games;
+        TForm5 partners;
+        const std::pair<QWidget*, QString> windows[] = { { &exit, QStringLiteral("退出") },
+                                                         { &games, QStringLiteral("游戏天地") },
+                                                         { &partners, QStringLiteral("合作伙伴") } };
+        for (const auto& [window, name] : windows)
+            QCOMPARE(accessible(window)->text(QAccessible::Name), name);
+    }
+
     void gamesScreenControlsAreNamed()
     {
         TForm4 screen;
