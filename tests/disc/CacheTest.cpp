@@ -2,6 +2,7 @@
 // nothing, a zip bomb is stopped, and the cache is kept within its budget by
 // removing what was used least recently, never what a program holds.
 
+#include "support/TestFiles.h"
 #include "disc/Cache.h"
 
 #include "disc/CacheFolder.h"
@@ -21,24 +22,11 @@
 
 namespace fs = std::filesystem;
 
+using testfiles::have;
+using testfiles::readFile;
+using testfiles::writeFile;
+
 namespace {
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Sets a folder's last use to `secondsAgo` seconds ago.
 void usedAgo(const fs::path& folder, int64_t secondsAgo)

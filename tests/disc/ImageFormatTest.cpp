@@ -2,6 +2,7 @@
 // the zisofs filter, device nodes, fifos and sockets. Each image is made here
 // by xorriso from a small folder and read back against that folder.
 
+#include "support/TestFiles.h"
 #include "disc/Disc.h"
 
 #include <algorithm>
@@ -19,24 +20,16 @@
 
 namespace fs = std::filesystem;
 
+using testfiles::have;
+using testfiles::readFile;
+using testfiles::writeFile;
+
 namespace {
 
 struct Source {
     std::string path;
     std::string bytes;
 };
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // Text that compresses as text does: words from a small set.
 std::string words(size_t size, uint32_t seed)
@@ -49,11 +42,6 @@ std::string words(size_t size, uint32_t seed)
         out += Words[random() % 6];
     out.resize(size);
     return out;
-}
-
-bool have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 class ImageFormatTest : public ::testing::Test {

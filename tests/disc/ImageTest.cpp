@@ -2,6 +2,7 @@
 // the reader takes, each compared with the folder byte for byte; lookups,
 // confinement, threads, copies taken out, and damaged images.
 
+#include "support/TestFiles.h"
 #include "disc/Disc.h"
 #include "disc/Identity.h"
 #include "support/EncodedImages.h"
@@ -29,6 +30,10 @@ using encoded::ecm;
 using encoded::ecmHeader;
 using encoded::isz;
 
+using testfiles::have;
+using testfiles::readFile;
+using testfiles::writeFile;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,23 +51,6 @@ std::string pattern(size_t size, uint32_t seed)
     for (char& c : bytes)
         c = static_cast<char>(random());
     return bytes;
-}
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Runs a shell command; its standard output.

@@ -1,6 +1,7 @@
 // A CD's name as Windows gives it, the kind of a disc's program, and a
 // disc's whole tree taken out for a program that needs it on the file system.
 #include "disc/Disc.h"
+#include "support/TestFiles.h"
 #include "disc/ProgramKind.h"
 #include "disc/TakeOut.h"
 #include "disc/Volume.h"
@@ -70,19 +71,6 @@ std::string header(uint32_t newHeaderAt, const std::string& signature, uint16_t 
     return bytes;
 }
 
-bool have(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 } // namespace
 
 // The four sums' order and the label: the primary descriptor's plain text,
@@ -142,7 +130,7 @@ TEST(ProgramKind, FromTheHeaders)
 // stopped one leaves nothing.
 TEST(TakeOut, AnImagesTreeComesOutWhole)
 {
-    if (!have("xorriso"))
+    if (!testfiles::have("xorriso"))
         GTEST_SKIP() << "xorriso is not installed";
     const fs::path dir = fs::temp_directory_path() / ("takeout-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -175,8 +163,8 @@ TEST(TakeOut, AnImagesTreeComesOutWhole)
         return true;
     });
     ASSERT_TRUE(taken) << taken.error();
-    EXPECT_EQ(contents(tree / "sgame/plan/game.exe"), std::string(300000, 'g'));
-    EXPECT_EQ(contents(tree / "PROBE.TXT"), "read from the CD");
+    EXPECT_EQ(testfiles::readFile(tree / "sgame/plan/game.exe"), std::string(300000, 'g'));
+    EXPECT_EQ(testfiles::readFile(tree / "PROBE.TXT"), "read from the CD");
     EXPECT_TRUE(fs::is_directory(tree / "empty"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "outside"))); // links stay out
     EXPECT_EQ(last, total);
