@@ -409,6 +409,28 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // The archive browser's white 返回 caption stands out from the demo
+    // disc's art beneath it (4.5:1 at least, against its lightest pixels).
+    void theReturnCaptionStandsOutOnTheDemoArt()
+    {
+        const QImage art(QStringLiteral(DEMO_DISC_DIR) + "/" + QString::fromLatin1(disc::layout::ArchivePicture).replace('\\', '/'));
+        QVERIFY(!art.isNull());
+        const auto luminance = [](QRgb c) {
+            const auto channel = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        double lightest = 0;
+        const QRect caption(725, 577, 28, 14); // where TForm2 puts it
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                lightest = std::max(lightest, luminance(art.pixel(x, y)));
+        const double contrast = 1.05 / (lightest + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+    }
+
     // Each window is named after its screen, not left an unnamed dialog.
     void windowsAreNamedAfterTheirScreens()
     {

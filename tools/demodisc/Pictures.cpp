@@ -129,6 +129,12 @@ QImage archive()
     p.setFont(font(13));
     p.setPen(QColor(20, 50, 110));
     p.drawText(QRect(90, 574, 54, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("查找："));
+    // The browser's white 返回 caption and its button sit on a dark plate:
+    // white on the bar's light blue would be all but unreadable (1.1:1).
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 50, 110));
+    p.drawRoundedRect(QRectF(716, 571, 80, 26), 6, 6);
     return image;
 }
 
