@@ -888,7 +888,7 @@ private slots:
         QTRY_VERIFY((menu = s->findChild<QMenu*>()) && menu->isVisible());
         // The engine's own, by their texts (this test installs no
         // translations): nothing else of the engine's is offered.
-        const QStringList kept { "Back", "Forward", "&Copy", "Copy link address", "Copy Image", "Select &All" };
+        const QStringList kept { "Back", "Forward", "&Copy", "Copy link address", "Copy Image", "Select &All", "Select all" };
         QStringList offered;
         for (QAction* a : menu->actions()) {
             if (a == s->BookmarkAction || a == s->PdfAction || a == s->PrintAction || a->isSeparator())
@@ -898,6 +898,8 @@ private slots:
         for (const QString& text : offered)
             QVERIFY2(kept.contains(text), qPrintable(offered.join(", ")));
         QVERIFY2(offered.contains("Copy link address"), qPrintable(offered.join(", ")));
+        // Select All on the article, which the engine offers only in text fields.
+        QVERIFY2(offered.contains("Select &All") || offered.contains("Select all"), qPrintable(offered.join(", ")));
         for (QAction* ours : { s->BookmarkAction, s->PdfAction, s->PrintAction })
             QVERIFY(menu->actions().contains(ours));
         QVERIFY(!menu->actions().first()->isSeparator() && !menu->actions().last()->isSeparator());

@@ -255,6 +255,12 @@ protected:
             else
                 lastWasSeparator = action->isSeparator();
         }
+        // The engine offers Select All only in text fields; a reader wants it
+        // on the article too.
+        if (QAction* selectAll = page()->action(QWebEnginePage::SelectAll); !menu->actions().contains(selectAll)) {
+            menu->addAction(selectAll);
+            lastWasSeparator = false;
+        }
         if (!lastWasSeparator)
             menu->addSeparator();
         menu->addActions(m_pageActions ? m_pageActions() : QList<QAction*>());
