@@ -820,6 +820,17 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             && item == ListBox1->currentItem() && item->isSelected())
             ListBox1Click();
     }
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        // Down from the search box goes on to what it found, as in a
+        // browser's address bar; nothing is opened by it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && ListBox1->count() > 0) {
+            if (ListBox1->currentRow() < 0)
+                ListBox1->chooseQuietly(0);
+            ListBox1->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (watched == Edit1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // A search runs on the release of an Enter whose press the box itself
         // received: the release of the Enter that closed a message box, or an

@@ -703,6 +703,24 @@ private slots:
         QCOMPARE(loaded.count(), 1);
     }
 
+    // Down from the search box goes to the results, opening nothing.
+    void downFromTheSearchBoxGoesToTheResults()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QSignalSpy loaded(s->WB, &ArticleView::loadFinished);
+        s->Edit1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), s->Edit1);
+        s->Edit1->setText(QStringLiteral("linux"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QVERIFY(s->ListBox1->count() >= 1);
+        QTest::keyClick(s->Edit1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), s->ListBox1);
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QTest::qWait(100);
+        QCOMPARE(loaded.count(), 0);
+    }
+
     // A link followed in the page chooses its article's row when the list
     // holds it, and none when it does not; the title follows.
     void aLinkFollowedChoosesItsRow()
