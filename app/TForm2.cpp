@@ -480,6 +480,11 @@ void TForm2::pageLoaded(bool ok)
         ListBox1->clearSelection();
     }
 
+    // A page opened from a list of several years (what the full text
+    // search found, what was read or kept) marks its own year.
+    if (!dynamic_cast<const browser::TitleRows*>(&ListBox1->rows()))
+        if (const std::optional<int> year = yearOfPage(WB->pagePath(url).mid(1)))
+            markYear(*year);
     const std::optional<ReadArticle> article = articleAt(url, row);
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
     // The page as a stop of the keys is named by its article (the web

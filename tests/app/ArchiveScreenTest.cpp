@@ -258,9 +258,12 @@ private slots:
         }
         QVERIFY(years.size() > 1);
         QVERIFY(m_boxes->shown.empty());
-        // The chosen row's own page opens.
-        const int row = s->ListBox1->count() - 1;
+        // The chosen row's own page opens, of a year other than the one shown.
+        int row = s->ListBox1->count() - 1;
+        while (row > 0 && s->ListBox1->item(row)->text().startsWith(QStringLiteral("2002")))
+            --row;
         const QString rowYear = s->ListBox1->item(row)->text().left(4);
+        QVERIFY(rowYear != QStringLiteral("2002"));
         bool opened = false;
         const auto connection = QObject::connect(s->WB, &ArticleView::loadFinished, s, [&](bool ok) {
             opened = ok && s->WB->url().path().contains(QStringLiteral("/DATA/") + rowYear + '/', Qt::CaseInsensitive);
@@ -268,6 +271,9 @@ private slots:
         s->ListBox1->setCurrentRow(row);
         QTRY_VERIFY_WITH_TIMEOUT(opened, 15000);
         QObject::disconnect(connection);
+        // Its year is the one marked now.
+        for (TBULabel* year : { s->BULabel3, s->BULabel4, s->BULabel5, s->BULabel6, s->BULabel7 })
+            QCOMPARE(year->isChecked(), year->text() == rowYear);
         // The query's words are marked in the page.
         int marks = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
