@@ -523,12 +523,33 @@ std::optional<ReadArticle> TForm2::articleAt(const QUrl& url, int row) const
         article.title = m_yearIndex->titleOf(*line);
     } else {
         // A page the list does not hold, reached by a link: named by its
-        // file, in the year its folder says.
-        if (const std::optional<int> year = yearOfPage(article.page))
-            article.year = disc::layout::Years[*year].year;
+        // year's index, else by its file, in the year its folder says.
         article.title = article.page.section('/', -1);
+        if (const std::optional<int> year = yearOfPage(article.page)) {
+            article.year = disc::layout::Years[*year].year;
+            if (const auto index = otherYearIndex(*year))
+                if (const std::optional<size_t> line = index->lineAt(address))
+                    article.title = index->titleOf(*line);
+        }
     }
     return article;
+}
+
+std::shared_ptr<const browser::YearIndex> TForm2::otherYearIndex(int which) const
+{
+    if (m_yearIndex && m_yearIndex->year() == disc::layout::Years[which].year)
+        return m_yearIndex;
+    auto& kept = m_otherYears[which];
+    if (!kept) {
+        const disc::layout::Year& year = disc::layout::Years[which];
+        // An index that cannot be read names nothing: the file's name stays.
+        archive::ArchiveIndex index;
+        if (const auto bytes = applicationDisc().readWhole(appdisc::path(QString::fromLatin1(year.index)),
+                                                           disc::limits::IndexFileBytes))
+            index.loadBytes({ bytes->data(), bytes->size() });
+        kept = std::make_shared<const browser::YearIndex>(year, std::move(index));
+    }
+    return kept;
 }
 
 void TForm2::nameBookmarkAction(const std::optional<ReadArticle>& article)

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,6 +130,9 @@ private:
 
     // The year whose titles the list holds, or held before a search.
     std::shared_ptr<const browser::YearIndex> m_yearIndex;
+    // Other years' indexes, read when a page of theirs is shown, to name it.
+    std::shared_ptr<const browser::YearIndex> otherYearIndex(int which) const;
+    mutable std::map<int, std::shared_ptr<const browser::YearIndex>> m_otherYears;
     std::vector<TBULabel*> m_yearLinks;
     bool m_enterPressed = false; // the search box received an Enter press
     QPointer<QWidget> m_focusBeforeFind;

@@ -281,6 +281,17 @@ private slots:
                                  [&](const QVariant& v) { marks = v.toInt(); }),
              marks > 0),
             5000);
+        // A link followed from it: the title is the article's, from its
+        // year's index, not the page's file name.
+        QString next;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (s->WB->runJavaScript(QStringLiteral("[...document.links].find(a => a.textContent === '下一篇').pathname"),
+                                 [&](const QVariant& v) { next = v.toString(); }),
+             !next.isEmpty()),
+            5000);
+        QVERIFY(loads(s, next, [s] { clickLinkText(s, QStringLiteral("下一篇")); }));
+        QVERIFY2(s->windowTitle().startsWith(rowYear + QStringLiteral(" · ")), qPrintable(s->windowTitle()));
+        QVERIFY2(!s->windowTitle().contains(QStringLiteral(".htm")), qPrintable(s->windowTitle()));
         QVERIFY(QDir(cache.path() + "/discfront").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1);
 
         // A year link leaves full-text mode for that year's list.
