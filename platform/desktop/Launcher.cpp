@@ -53,22 +53,22 @@ void startOpener(const QByteArray& argument, const QString& shown, bool webAddre
         sayNotOpened(shown, QStringLiteral("这台电脑上没有 xdg-open（在 Debian 上安装它的命令：sudo apt install xdg-utils）。"));
 }
 
-void sayMissing(const QString& path)
-{
-    MessageBoxes::current().show(nullptr, QStringLiteral("找不到文件“%1”。").arg(QDir::toNativeSeparators(path)),
-                                 QStringLiteral("discfront"), BoxIcon::Warning, BoxButtons::Ok);
-}
-
 void openPath(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo::exists(path)) {
-        sayMissing(path);
+        Launcher::sayMissing(path);
         return;
     }
     startOpener(pathForChild(path), QDir::toNativeSeparators(path), false);
 }
 
 } // namespace
+
+void Launcher::sayMissing(const QString& path)
+{
+    MessageBoxes::current().show(nullptr, QStringLiteral("找不到文件“%1”。").arg(QDir::toNativeSeparators(path)),
+                                 QStringLiteral("discfront"), BoxIcon::Warning, BoxButtons::Ok);
+}
 
 void Launcher::openWebAddress(const QUrl& url)
 {

@@ -26,6 +26,9 @@ public:
     // The disc's programs are named by their paths alone: the whole text is
     // the program's path, handed to the opener as shellOpen does.
     static void runCommandLine(const QString& commandLine);
+
+    // How a file that is not there is said, by its path.
+    static void sayMissing(const QString& path);
 };
 
 } // namespace platform

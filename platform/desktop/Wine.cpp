@@ -13,19 +13,19 @@
 #include "disc/TakeOut.h"
 #include "disc/Volume.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -476,9 +476,15 @@ QString windowsPath(const std::string& found)
     return path;
 }
 
+// The last line of the log: what Wine said last before the program ended.
 QString lastLine(const QString& path)
 {
-    const QStringList lines = readText(path, 64 * 1024).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 Tail = 4096;
+    file.seek(std::max<qint64>(0, file.size() - Tail));
+    const QStringList lines = QString::fromUtf8(file.read(Tail)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last().trimmed().left(300);
 }
 
@@ -540,7 +546,7 @@ void runWindowsProgram(const disc::Disc& disc, std::string_view relative)
     const QString program = QDir::toNativeSeparators(decoded(disc.shownPath(relative)));
     const auto entry = disc.find(relative);
     if (!entry || entry->isFolder) {
-        say(QStringLiteral("找不到文件“%1”。").arg(program));
+        Launcher::sayMissing(program);
         return;
     }
     const auto wine = findWine();
