@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <cstdio>
 
 namespace {
@@ -26,14 +28,36 @@ void sayNoDisc(const QString& dir)
         QStringLiteral("discfront"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
 }
 
-// What keeps the image file at `path` from being a disc: why it cannot be
-// read, or what it lacks; empty when it is one.
+// Why the image file at `path` cannot be opened, as the program's windows
+// say it; the reader's own words (for a terminal) are errorText's.
+QString imageOpenText(const QString& path, const disc::Error& error)
+{
+    if (const QString found = platform::foundText(error); !found.isEmpty())
+        return found;
+    const QString file = QDir::toNativeSeparators(path);
+    switch (error.kind) {
+    case disc::ErrorKind::Missing:
+        return QStringLiteral("找不到光盘映像“%1”。").arg(file);
+    case disc::ErrorKind::Unreadable:
+        return QStringLiteral("无法读取光盘映像“%1”：文件打不开或读取出错（它所在的磁盘或光盘可能已损坏）。").arg(file);
+    case disc::ErrorKind::TooLarge:
+        return QStringLiteral("“%1”太大，不是本程序能打开的光盘映像。").arg(file);
+    case disc::ErrorKind::Malformed:
+    case disc::ErrorKind::BadValue:
+    case disc::ErrorKind::OutsideDisc:
+        break;
+    }
+    return QStringLiteral("“%1”已损坏，或者不是光盘映像：本程序读得了 ISO、BIN/CUE、IMG/CCD、MDF/MDS、NRG、"
+                          "CDI、ISZ、ECM、B5T/B6T 和 RAR 里的这些映像。")
+        .arg(file);
+}
+
+// What keeps the image file at `path` from being a disc, as the program's
+// windows say it; empty when it is one.
 QString imageProblem(const QString& path, const disc::Result<disc::Disc>& opened)
 {
-    if (!opened) {
-        const QString found = platform::foundText(opened.failureDetails());
-        return found.isEmpty() ? platform::errorText(opened) : found;
-    }
+    if (!opened)
+        return imageOpenText(path, opened.failureDetails());
     const QStringList missing = platform::missingDiscFiles(*opened);
     if (missing.isEmpty())
         return {};
@@ -47,21 +71,62 @@ disc::Disc openedFolder(const QString& folder)
     return opened ? *opened : disc::Disc::absent(QFile::encodeName(folder).toStdString());
 }
 
-// Asks for the disc's folder until the user gives one that holds a disc, or
-// gives up (an empty result). The choice is remembered for the next start.
+// The image files the chooser lists (by name; any file may still be chosen).
+const QString ImageFilter = QStringLiteral(
+    "光盘映像 (*.iso *.cue *.bin *.img *.ccd *.mdf *.mds *.nrg *.cdi *.isz *.ecm *.b5t *.b6t *.rar *.chd)");
+
+// A chooser that takes a disc's folder or a disc image: a file is chosen by
+// opening it, the folder shown with 打开此文件夹 (opening a folder only steps
+// into it, as in any file chooser).
+QString chooseDiscOrImage(const QString& start)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("请选择光盘所在的文件夹或光盘映像文件"), start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({ ImageFilter, QStringLiteral("所有文件 (*)") });
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("打开"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    QString chosen;
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* here = buttons->addButton(QStringLiteral("打开此文件夹"), QDialogButtonBox::ActionRole);
+        QObject::connect(here, &QPushButton::clicked, &dialog, [&] {
+            chosen = dialog.directory().absolutePath();
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (chosen.isEmpty() && !dialog.selectedFiles().isEmpty())
+        chosen = dialog.selectedFiles().constFirst();
+    return chosen;
+}
+
+// Asks for the disc's folder or image until the user gives one that holds a
+// disc, or gives up (an empty result). The choice is remembered for the next
+// start.
 QString askForDisc(QString start)
 {
     for (;;) {
-        const QString dir = QFileDialog::getExistingDirectory(
-            nullptr, QStringLiteral("请选择光盘所在的文件夹"), start);
-        if (dir.isEmpty())
+        const QString chosen = chooseDiscOrImage(start);
+        if (chosen.isEmpty())
             return {};
-        if (platform::holdsDisc(dir)) {
-            platform::settings::setDiscFolder(dir);
-            return dir;
+        if (QFileInfo(chosen).isFile()) {
+            const QString problem = imageProblem(chosen, openDisc(chosen));
+            if (problem.isEmpty()) {
+                platform::settings::setDiscFolder(chosen);
+                return chosen;
+            }
+            platform::MessageBoxes::current().show(nullptr, problem, QStringLiteral("discfront"),
+                                                   platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+            start = QFileInfo(chosen).absolutePath();
+            continue;
         }
-        sayNoDisc(dir);
-        start = dir;
+        if (platform::holdsDisc(chosen)) {
+            platform::settings::setDiscFolder(chosen);
+            return chosen;
+        }
+        sayNoDisc(chosen);
+        start = chosen;
     }
 }
 
@@ -75,10 +140,16 @@ QString locateDisc(bool mayAsk)
         return own;
     if (const QString found = platform::findDisc(platform::mediaRoots()); !found.isEmpty())
         return found;
+    // The folder or image chosen last time.
     const QString remembered = platform::settings::discFolder();
-    if (!remembered.isEmpty() && platform::holdsDisc(remembered))
+    if (!remembered.isEmpty()
+        && (QFileInfo(remembered).isFile() ? imageProblem(remembered, openDisc(remembered)).isEmpty()
+                                           : platform::holdsDisc(remembered)))
         return remembered;
-    return mayAsk ? askForDisc(remembered.isEmpty() ? QDir::homePath() : remembered) : QString();
+    const QString start = remembered.isEmpty() ? QDir::homePath()
+        : QFileInfo(remembered).isFile()       ? QFileInfo(remembered).absolutePath()
+                                               : remembered;
+    return mayAsk ? askForDisc(start) : QString();
 }
 
 } // namespace
@@ -91,7 +162,9 @@ DiscChoice chooseDisc(const QString& named, bool namedByOption, bool attended)
         if (problem.isEmpty() || (namedByOption && opened))
             return { *opened, ExitOk };
         if (namedByOption) {
-            std::fprintf(stderr, "discfront: %s\n", qPrintable(problem));
+            // A terminal gets the reader's own words.
+            std::fprintf(stderr, "discfront: %s\n",
+                         qPrintable(opened ? problem : platform::errorText(opened)));
             return { std::nullopt, ExitUsage };
         }
         platform::MessageBoxes::current().show(nullptr, problem, QStringLiteral("discfront"), platform::BoxIcon::Warning,

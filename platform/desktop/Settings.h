@@ -7,7 +7,7 @@
 namespace platform::settings {
 
 QString file();
-QString discFolder(); // the folder last chosen by hand; empty if none
+QString discFolder(); // the disc's folder or image last chosen by hand; empty if none
 void setDiscFolder(const QString& folder);
 bool muted();
 void setMuted(bool muted);

@@ -411,7 +411,7 @@ private slots:
             { "folder as an address", { QUrl::fromLocalFile(disc.path()).toString() }, {}, 0, {} },
             { "remembered folder", {}, disc.path(), 0, {} },
             { "folder without a disc", { plain.path() }, {}, 3, "pubcd/2002.brf" },
-            { "neither a folder nor an image", { disc.filePath("pubcd/2002.brf") }, {}, 3, "is not a disc image" },
+            { "neither a folder nor an image", { disc.filePath("pubcd/2002.brf") }, {}, 3, "不是光盘映像" },
         };
         for (const Case& c : cases) {
             QTemporaryDir config;
