@@ -67,16 +67,27 @@ version=$(/usr/bin/discfront --version)
 
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A run that crashes leaves its core in $work (where the kernel writes cores
+# to the working folder), and its threads' stacks are shown.
+ulimit -c unlimited 2>/dev/null || true
+cd "$work"
+stacks() {
+  local core
+  for core in "$work"/core*; do
+    [ -f "$core" ] && command -v gdb >/dev/null || continue
+    gdb -q -batch -ex "thread apply all bt 30" /usr/bin/discfront "$core" 2>&1 | grep -v '^\[New LWP' >&2 || true
+  done
+}
 QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/shot.png" >/dev/null 2>"$work/run.log" \
-  || { cat "$work/run.log" >&2; fail "discfront --screenshot on the installed demo disc"; }
+  || { cat "$work/run.log" >&2; stacks; fail "discfront --screenshot on the installed demo disc"; }
 [ -s "$work/shot.png" ] || fail "no screenshot"
 # The music, whose sound is a module loaded from the package once the menu is up.
 ! grep -q "music module" "$work/run.log" || { cat "$work/run.log" >&2; fail "the music module was not loaded"; }
 # The archive browser, whose web engine is a module loaded from the package.
 QT_LOGGING_RULES="qt.multimedia.*=false" xvfb-run -a -s "-screen 0 800x600x24" \
   /usr/bin/discfront --disc /usr/share/discfront/demo-disc --screenshot "$work/ebook.png" --open EBOOK >/dev/null \
-  2>"$work/ebook.log" || { cat "$work/ebook.log" >&2; fail "discfront --open EBOOK on the installed demo disc"; }
+  2>"$work/ebook.log" || { cat "$work/ebook.log" >&2; stacks; fail "discfront --open EBOOK on the installed demo disc"; }
 ! grep -q "web view module" "$work/ebook.log" || { cat "$work/ebook.log" >&2; fail "the web view module was not loaded"; }
 [ -s "$work/ebook.png" ] || fail "no screenshot of the archive browser"
 echo "package test: $version installed from $deb and working"
