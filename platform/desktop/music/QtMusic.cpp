@@ -20,6 +20,11 @@ public:
     {
         m_player.disconnect();
         m_player.stop();
+        // The source goes while the player is whole. Left to the player's
+        // destructor, GStreamer removes the decoder's pads as the player's
+        // parts are freed, and tells the half-destroyed player so: seen as
+        // an occasional crash as the program ended (Qt 6.4).
+        m_player.setSourceDevice(nullptr);
     }
 
     bool open(QIODevice* device, const QString& name, bool muted) override
