@@ -1,7 +1,10 @@
 #include "app/AppDisc.h"
 #include "app/FullScreen.h"
 #include "app/TForm1.h"
+#include "app/TForm2.h"
 #include "app/TForm4.h"
+#include "app/browser/ArticleList.h"
+#include "app/browser/ArticleView.h"
 #include "controls/DesignScale.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "platform/desktop/Settings.h"
@@ -155,6 +158,27 @@ private slots:
         const qreal f = design::scale(&games);
         QVERIFY(std::abs(games.Memo1->geometry().left() - (client.left() + 470 * f)) <= 1);
         QVERIFY(std::abs(games.Memo1->geometry().width() - 248 * f) <= 2);
+    }
+
+    // The archive browser's widgets grow with the layout: the list's rows
+    // with its font, the page zoomed by the factor on top of the reader's
+    // zoom, which stays the reader's.
+    void theBrowsersListAndPageGrow()
+    {
+        if (!fullscreen::isOn())
+            fullscreen::toggle();
+        TForm2 browser;
+        QSignalSpy settled(&browser, &TScreen::settled);
+        browser.show();
+        QVERIFY(settled.wait(20000));
+        const qreal f = design::scale(&browser);
+        QVERIFY(browser.ListBox1->count() > 0);
+        const QRect row = browser.ListBox1->visualItemRect(browser.ListBox1->item(0));
+        QVERIFY2(std::abs(row.height() - 16 * f) <= 1, qPrintable(QString::number(row.height())));
+        QVERIFY(row.width() >= browser.ListBox1->fontMetrics().horizontalAdvance(browser.ListBox1->item(0)->text()));
+        QCOMPARE(browser.WB->zoomFactor(), 1.0);
+        browser.WB->setZoomFactor(1.5);
+        QCOMPARE(browser.WB->zoomFactor(), 1.5);
     }
 };
 
