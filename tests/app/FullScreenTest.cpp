@@ -2,6 +2,7 @@
 #include "app/FullScreen.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
+#include "app/TForm3.h"
 #include "app/TForm4.h"
 #include "app/browser/ArticleList.h"
 #include "app/browser/ArticleView.h"
@@ -116,6 +117,14 @@ private slots:
             QVERIFY(settled.wait(10000));
             QCOMPARE(design::scale(&games), f);
             games.close();
+        }
+        // The exit screen's button (the keys' way to end) covers the layout,
+        // not more.
+        {
+            TForm3 exit(&form);
+            exit.show();
+            QCOMPARE(exit.endButton->geometry(), design::clientArea(&exit));
+            exit.hide();
         }
 
         pressF11(&form);
