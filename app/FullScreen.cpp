@@ -123,6 +123,7 @@ void Scaler::apply()
     // First the window's factor: the controls draw and shape themselves by it.
     m_window->setProperty(design::ScaleProperty, scaled ? QVariant(f) : QVariant());
     m_window->setProperty(design::ClientProperty, scaled ? QVariant(client) : QVariant());
+    m_window->setProperty(design::LayoutProperty, scaled ? QVariant(LayoutSize) : QVariant());
     m_applying = true;
     scaleFont(m_window, scaled, f);
     for (QObject* child : m_window->children()) {

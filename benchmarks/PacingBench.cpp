@@ -112,6 +112,7 @@ int main(int argc, char** argv)
         form.setGeometry(screen);
         form.setProperty(design::ScaleProperty, factor);
         form.setProperty(design::ClientProperty, client);
+        form.setProperty(design::LayoutProperty, QSize(800, 600));
         QPalette black = form.palette();
         black.setColor(QPalette::Window, Qt::black);
         form.setPalette(black);

@@ -13,6 +13,7 @@ namespace design {
 
 inline constexpr char ScaleProperty[] = "discfront.designScale";       // on the window
 inline constexpr char ClientProperty[] = "discfront.designClient";     // on the window
+inline constexpr char LayoutProperty[] = "discfront.designLayout";     // on the window
 inline constexpr char GeometryProperty[] = "discfront.designGeometry"; // on a scaled control
 
 // The factor the window of `widget` shows its layout at (1 in its own
@@ -29,6 +30,13 @@ inline QRect geometry(const QWidget* widget)
 {
     const QVariant v = widget->property(GeometryProperty);
     return v.isValid() ? v.toRect() : widget->geometry();
+}
+
+// The size of the layout `window` shows: its own size, unless scaled.
+inline QSize layoutSize(const QWidget* window)
+{
+    const QVariant v = window->property(LayoutProperty);
+    return v.isValid() ? v.toSize() : window->size();
 }
 
 // The part of `window` its layout fills: the whole window but full screen,

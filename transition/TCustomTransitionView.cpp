@@ -491,6 +491,10 @@ void TCustomTransitionView::Paint(const QRegion& area)
 
 QSize TCustomTransitionView::layoutSize() const
 {
+    // Aligned to its parent, the control is the parent's whole layout from
+    // the moment it is made.
+    if (m_align == alClient && parentWidget())
+        return design::layoutSize(parentWidget());
     return design::geometry(this).size();
 }
 
