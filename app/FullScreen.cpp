@@ -5,6 +5,7 @@
 #include "platform/desktop/Settings.h"
 #include "transition/TTransitionView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -12,8 +13,10 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +38,41 @@ constexpr char FontProperty[] = "discfront.designFont";
 
 std::optional<bool> s_on;
 QList<QPointer<QWidget>> s_windows;
+
+// The style's own parts (scroll bars, check boxes) at the factor of the
+// window they are in, as the text beside them.
+class ScaledStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_ScrollBarExtent:
+        case PM_ScrollBarSliderMin:
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_CheckBoxLabelSpacing:
+            return widget ? int(std::lround(base * design::scale(widget))) : base;
+        default:
+            return base;
+        }
+    }
+};
+
+// Made once the first window is shown scaled: until then the program keeps
+// its style as it is.
+void useScaledStyle()
+{
+    static bool used = false;
+    if (used || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    used = true;
+    if (QStyle* base = QStyleFactory::create(QApplication::style()->name()))
+        QApplication::setStyle(new ScaledStyle(base));
+}
 
 // Keeps the controls of one screen at its window's factor: whenever the
 // window changes size, a control comes or a control is moved, resized or
@@ -120,6 +158,8 @@ void Scaler::apply()
         client = QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
     }
     m_client = client;
+    if (scaled)
+        useScaledStyle();
     // First the window's factor: the controls draw and shape themselves by it.
     m_window->setProperty(design::ScaleProperty, scaled ? QVariant(f) : QVariant());
     m_window->setProperty(design::ClientProperty, scaled ? QVariant(client) : QVariant());
