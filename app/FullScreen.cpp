@@ -157,6 +157,7 @@ void Scaler::apply()
         const int h = std::min(size.height(), int(std::lround(LayoutHeight * f)));
         client = QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
     }
+    const bool moved = client != m_client;
     m_client = client;
     if (scaled)
         useScaledStyle();
@@ -172,7 +173,8 @@ void Scaler::apply()
             applyTo(control, scaled, f, client);
     }
     m_applying = false;
-    m_window->update();
+    if (moved)
+        m_window->update(); // the bars
 }
 
 void Scaler::applyTo(QWidget* control, bool scaled, qreal f, const QRect& client)
