@@ -366,7 +366,9 @@ void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor
 
 void ArticleView::setDesignScale(qreal factor)
 {
-    if (factor <= 0 || factor == m_designScale)
+    // The plain view's text is in the view's font, which grows with the
+    // screen's already.
+    if (!hasWebEngine() || factor <= 0 || factor == m_designScale)
         return;
     const double zoom = zoomFactor();
     m_designScale = factor;
