@@ -2,6 +2,7 @@
 
 #include "AppDisc.h"
 #include "DiscApplication.h"
+#include "FullScreen.h"
 #include "ScreenFont.h"
 #include "TForm2.h"
 #include "browser/WarmWebView.h"
@@ -69,6 +70,7 @@ TForm1::TForm1(QWidget* parent)
     connect(MediaPlayer1, &platform::MediaPlayer::notify, this, &TForm1::MediaPlayer1Notify);
     MediaPlayer1->setMuted(platform::settings::muted());
     DiscApplication::setMusic(MediaPlayer1);
+    fullscreen::attach(this);
     DiscApplication::guarded([this] { FormCreate(); });
 }
 
@@ -81,8 +83,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    setFixedSize(800, 600);
-    centreOnScreen(this);
+    fullscreen::place(this); // 800 x 600 centred, or full screen (F11)
     // On a narrow screen the desktop's panels go once the opening's first
     // frame is on screen (see setUpMenu): looking for them would hold it back.
     m_panelsToHide = screenWidth() < 1024;

@@ -19,7 +19,7 @@ TForm3::TForm3(QWidget* parent)
     TransView1 = createBackground(75);
     TransView1->OnClick = [this](QObject* s) { TransView1Click(s); };
     endButton = new TImageEx(this);
-    endButton->setGeometry(rect());
+    endButton->setGeometry(0, 0, 800, 600); // the whole layout, whether or not full screen
     endButton->setAttribute(Qt::WA_TransparentForMouseEvents);
     endButton->setFocusPolicy(Qt::StrongFocus);
     endButton->setAccessibleName(QStringLiteral("退出"));

@@ -1,5 +1,6 @@
 #include "TScreen.h"
 
+#include "FullScreen.h"
 #include "ScreenFont.h"
 #include "ScreenKeys.h"
 #include "transition/TTransitionView.h"
@@ -15,6 +16,7 @@ TScreen::TScreen(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setFont(screenFont(QStringLiteral("SimSun"), 12));
+    fullscreen::attach(this);
 }
 
 void centreOnScreen(QWidget* window)
@@ -38,6 +40,11 @@ TScreen* shownScreen()
 
 void TScreen::setClientSize(int width, int height)
 {
+    // Laid out for 800 x 600: full screen, or that window.
+    if (width == fullscreen::LayoutWidth && height == fullscreen::LayoutHeight) {
+        fullscreen::place(this);
+        return;
+    }
     setFixedSize(width, height);
     centreOnScreen(this);
 }

@@ -1,6 +1,7 @@
 #include "TCoolBitmapButton.h"
 
 #include "ControlAccessibility.h"
+#include "DesignScale.h"
 #include "TBULabel.h"
 
 #include <QKeyEvent>
@@ -80,6 +81,10 @@ void TCoolBitmapButton::UpdateRegion()
     // mask would mean no mask at all to Qt).
     m_noShape = shape.isEmpty();
     setAttribute(Qt::WA_TransparentForMouseEvents, m_noShape);
+    // The shape is the bitmap's, in the layout's pixels (see paintEvent).
+    const qreal f = design::scale(this);
+    if (f != 1.0 && !m_noShape)
+        shape = QTransform::fromScale(f, f).map(shape);
     if (m_noShape)
         clearMask();
     else
@@ -108,6 +113,12 @@ void TCoolBitmapButton::paintEvent(QPaintEvent*)
         return;
     {
         QPainter painter(this);
+        // Full screen the bitmap is drawn at the window's factor, smoothly.
+        const qreal f = design::scale(this);
+        if (f != 1.0) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(f, f);
+        }
         painter.drawImage(m_down ? QPoint(1, 1) : QPoint(0, 0), m_bitmap);
     }
     // Reached by Tab, the button says so: Space or Enter would press it.
@@ -115,6 +126,14 @@ void TCoolBitmapButton::paintEvent(QPaintEvent*)
         QPainter painter(this);
         controls::drawFocusRing(painter, rect(), m_down ? QImage() : m_bitmap);
     }
+}
+
+void TCoolBitmapButton::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Shown at another factor (full screen or back): its shape follows.
+    if (m_colors.Count() > 0)
+        UpdateRegion();
 }
 
 void TCoolBitmapButton::focusInEvent(QFocusEvent* event)

@@ -1,6 +1,7 @@
 #include "TImageEx.h"
 
 #include "ControlAccessibility.h"
+#include "DesignScale.h"
 #include "TBULabel.h"
 
 #include <QApplication>
@@ -84,16 +85,24 @@ void TImageEx::paintEvent(QPaintEvent*)
     if (m_shown.isNull() && !ringed)
         return;
     QPainter painter(this);
+    // The picture is in the layout's pixels: full screen it is drawn at the
+    // window's factor, smoothly.
+    const qreal f = design::scale(this);
     if (!m_shown.isNull()) {
+        const QSizeF shown = QSizeF(m_shown.size()) * f;
+        if (f != 1.0)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_stretch)
             painter.drawImage(rect(), m_shown);
+        else if (f != 1.0 && m_shown.size() == design::geometry(this).size())
+            painter.drawImage(rect(), m_shown); // a picture of the control's own size fills it
         else if (m_center)
-            painter.drawImage((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
+            painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), m_shown);
         else
-            painter.drawImage(0, 0, m_shown);
+            painter.drawImage(QRectF(QPointF(0, 0), shown), m_shown);
     }
     if (ringed)
-        controls::drawFocusRing(painter, rect(), m_stretch || m_center ? QImage() : m_shown);
+        controls::drawFocusRing(painter, rect(), m_stretch || m_center || f != 1.0 ? QImage() : m_shown);
 }
 
 void TImageEx::leaveEvent(QEvent* event)

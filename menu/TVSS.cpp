@@ -4,6 +4,7 @@
 
 #include "ButtonMap.h"
 #include "controls/ControlAccessibility.h"
+#include "controls/DesignScale.h"
 #include "disc/Limits.h"
 #include "disc/Text936.h"
 #include "platform/adapters/DiscError.h"
@@ -275,9 +276,11 @@ void TVSS::light(int i)
     if (!image)
         return;
     // A plain copy of the button's rectangle of the hover picture; what lies
-    // outside the hover picture stays black.
-    gfx::Bitmap lit(std::max(1, image->width()), std::max(1, image->height()));
-    lit.draw(m_hoverBitmap, -image->x(), -image->y());
+    // outside the hover picture stays black. The rectangle is the button's
+    // place in the layout, wherever full screen puts it.
+    const QRect place = design::geometry(image);
+    gfx::Bitmap lit(std::max(1, place.width()), std::max(1, place.height()));
+    lit.draw(m_hoverBitmap, -place.x(), -place.y());
     image->setPicture(platform::toQImage(lit).copy());
 }
 

@@ -5,6 +5,7 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Draw.h"
 #include "gfx/MulDiv.h"
+#include "controls/DesignScale.h"
 #include "platform/pictures/QtAdapters.h"
 #include "platform/desktop/Timing.h"
 
@@ -204,7 +205,7 @@ void TCustomTransitionView::UpdateFrame()
             return;
         const QRegion area = m_pending;
         m_pending = QRegion();
-        repaint(area);
+        repaint(toControl(area));
     };
     ctx.painting = m_painting;
     // A handler may draw anywhere in the frame, not only where the style
@@ -311,7 +312,7 @@ void TCustomTransitionView::InvalidateArea(const Rect& area)
     if (m_destroying || r.isEmpty())
         return;
     m_pending += platform::toQRect(r);
-    update(platform::toQRect(r));
+    update(toControl(platform::toQRect(r)));
 }
 
 void TCustomTransitionView::Clear()
@@ -407,7 +408,7 @@ void TCustomTransitionView::setAlign(TAlign align)
         p->removeEventFilter(this);
         if (align == alClient) {
             p->installEventFilter(this);
-            setGeometry(p->rect());
+            setGeometry(design::clientArea(p));
         }
     }
 }
@@ -415,7 +416,7 @@ void TCustomTransitionView::setAlign(TAlign align)
 bool TCustomTransitionView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && m_align == alClient)
-        setGeometry(parentWidget()->rect());
+        setGeometry(design::clientArea(parentWidget()));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -431,7 +432,8 @@ void TCustomTransitionView::CalculatePicRect()
         return;
     m_picRect = { 0, 0, m_screen.width(), m_screen.height() };
     if (m_center)
-        m_picRect = m_picRect.translated((width() - m_screen.width()) / 2, (height() - m_screen.height()) / 2);
+        m_picRect = m_picRect.translated((layoutSize().width() - m_screen.width()) / 2,
+                                         (layoutSize().height() - m_screen.height()) / 2);
 }
 
 Rect TCustomTransitionView::FitRect(gfx::Size picture, const Rect& b)
@@ -463,20 +465,71 @@ void TCustomTransitionView::Paint(const QRegion& area)
 {
     // The buffer keeps what is on screen (the next transition starts from
     // it); only the dirty area is composed again, a new buffer whole.
-    QRegion dirty = area & rect();
-    if (m_paintBuffer.size() != size()) {
-        m_paintBuffer = makePaintBuffer(size());
-        dirty = QRegion(rect());
+    const QRect layout(QPoint(0, 0), layoutSize());
+    QRegion dirty = toLayout(area) & layout;
+    if (m_paintBuffer.size() != layout.size()) {
+        m_paintBuffer = makePaintBuffer(layout.size());
+        dirty = QRegion(layout);
     }
     composeIntoBuffer(dirty);
     QPainter out(this);
-    out.setClipRegion(dirty);
-    out.drawImage(0, 0, m_paintBuffer);
+    if (!layoutScaled()) {
+        out.setClipRegion(dirty);
+        out.drawImage(0, 0, m_paintBuffer);
+    } else {
+        // Smoothly, at whatever factor: no blocks of repeated pixels.
+        out.setClipRegion(area);
+        out.setRenderHint(QPainter::SmoothPixmapTransform);
+        out.drawImage(rect(), m_paintBuffer);
+    }
     if (m_busy && !m_framePainted && Progress() > 0) {
         m_framePainted = true;
         platform::markTime(QStringLiteral("first frame: %1").arg(QLatin1String(window()->metaObject()->className())));
         emit firstFramePainted();
     }
+}
+
+QSize TCustomTransitionView::layoutSize() const
+{
+    // Aligned to its parent, the control is the parent's whole layout from
+    // the moment it is made.
+    if (m_align == alClient && parentWidget())
+        return design::layoutSize(parentWidget());
+    return design::geometry(this).size();
+}
+
+QRect TCustomTransitionView::toControl(const QRect& area) const
+{
+    const QSize layout = layoutSize();
+    if (layout == size() || layout.isEmpty())
+        return area;
+    const qreal sx = qreal(width()) / layout.width(), sy = qreal(height()) / layout.height();
+    return QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1)
+        .intersected(rect());
+}
+
+QRegion TCustomTransitionView::toControl(const QRegion& area) const
+{
+    if (!layoutScaled())
+        return area;
+    QRegion mapped;
+    for (const QRect& r : area)
+        mapped += toControl(r);
+    return mapped;
+}
+
+QRegion TCustomTransitionView::toLayout(const QRegion& area) const
+{
+    const QSize layout = layoutSize();
+    if (layout == size() || width() <= 0 || height() <= 0)
+        return area;
+    const qreal sx = qreal(layout.width()) / width(), sy = qreal(layout.height()) / height();
+    QRegion mapped;
+    for (const QRect& r : area)
+        mapped += QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return mapped & QRect(QPoint(0, 0), layout);
 }
 
 // The screen bitmap is shown pixel for pixel in the picture rectangle.
@@ -488,7 +541,7 @@ bool TCustomTransitionView::screenUnscaled() const
 
 void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
 {
-    assert(m_paintBuffer.size() == size());
+    assert(m_paintBuffer.size() == layoutSize());
     std::lock_guard lock(*m_screenLock);
     const QRect picture = platform::toQRect(m_picRect);
     if (screenUnscaled() && picture.contains(dirty.boundingRect())) {
@@ -503,7 +556,7 @@ void TCustomTransitionView::composeIntoBuffer(const QRegion& dirty)
     }
     QPainter buffer(&m_paintBuffer);
     buffer.setClipRegion(dirty);
-    const QRect r = rect();
+    const QRect r(QPoint(0, 0), layoutSize());
     buffer.fillRect(r, m_color);
     if (m_bgPicture.hasGraphic()) {
         const QImage bg = platform::toQImage(*m_bgPicture.graphic());
@@ -534,7 +587,7 @@ void TCustomTransitionView::paintEvent(QPaintEvent* event)
         bool& flag;
         ~Reset() { flag = false; }
     } reset { m_painting };
-    m_pending -= event->region();
+    m_pending -= toLayout(event->region());
     Paint(event->region());
 }
 

@@ -124,11 +124,21 @@ protected:
 private:
     bool screenUnscaled() const;
     void composeIntoBuffer(const QRegion& dirty);
+    // The size frames are composed at: the control's own, or, where its
+    // window shows its layout scaled (full screen), its size in the layout;
+    // the composed frame is then drawn smoothly scaled onto the control.
+    QSize layoutSize() const;
+    bool layoutScaled() const { return layoutSize() != size(); }
+    // The control's pixels that show an area of the composed frame (with a
+    // pixel more round it, which smoothing blends in), and back.
+    QRect toControl(const QRect& area) const;
+    QRegion toControl(const QRegion& area) const;
+    QRegion toLayout(const QRegion& area) const;
 
     friend class TAnimateThread;
     void releaseWorkBitmaps();
     void stopWorker();
-    gfx::Rect clientRect() const { return { 0, 0, width(), height() }; }
+    gfx::Rect clientRect() const { return { 0, 0, layoutSize().width(), layoutSize().height() }; }
 
     TPicture m_picture;
     TPicture m_bgPicture;

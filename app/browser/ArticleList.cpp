@@ -1,5 +1,6 @@
 #include "ArticleList.h"
 
+#include "controls/DesignScale.h"
 #include "platform/adapters/PlainText.h"
 
 #include <QHash>
@@ -10,16 +11,22 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
-// processing; the selection in the system highlight colours.
+// processing; the selection in the system highlight colours. Full screen,
+// rows and widths (in the layout's pixels) grow with the list's font.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     int width = 0;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, 16 }; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const qreal f = option.widget ? design::scale(option.widget) : 1.0;
+        return { int(std::ceil(width * f)), int(std::lround(16 * f)) };
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
@@ -115,7 +122,17 @@ void ArticleList::setRows(std::unique_ptr<browser::ArticleRows> rows)
 
 void ArticleList::fitWidthTo(const QStringList& texts)
 {
-    static_cast<RowDelegate*>(m_delegate)->width = widestRow(texts, QFontMetrics(font())) + 2;
+    // Measured in the font shown, kept in the layout's pixels.
+    const qreal f = design::scale(this);
+    static_cast<RowDelegate*>(m_delegate)->width = int(std::ceil((widestRow(texts, QFontMetrics(font())) + 2) / f));
+}
+
+void ArticleList::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    // Scaled with its screen (full screen or back): rows of the new size.
+    if (event->type() == QEvent::FontChange)
+        doItemsLayout();
 }
 
 void ArticleList::chooseQuietly(int row)

@@ -33,6 +33,7 @@ public:
     void showHintAt(const QPoint& pos);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:

@@ -361,8 +361,19 @@ void ArticleView::load(const QUrl& url) { m_backend->load(url); }
 QUrl ArticleView::url() const { return m_backend->url(); }
 void ArticleView::back() { m_backend->back(); }
 void ArticleView::forward() { m_backend->forward(); }
-double ArticleView::zoomFactor() const { return m_backend->zoomFactor(); }
-void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor); }
+double ArticleView::zoomFactor() const { return m_backend->zoomFactor() / m_designScale; }
+void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor * m_designScale); }
+
+void ArticleView::setDesignScale(qreal factor)
+{
+    // The plain view's text is in the view's font, which grows with the
+    // screen's already.
+    if (!hasWebEngine() || factor <= 0 || factor == m_designScale)
+        return;
+    const double zoom = zoomFactor();
+    m_designScale = factor;
+    setZoomFactor(zoom);
+}
 
 void ArticleView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done)
 {

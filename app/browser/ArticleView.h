@@ -48,8 +48,12 @@ public:
     QUrl url() const;
     void back();
     void forward();
+    // The reader's zoom: 1 shows the page as laid out.
     double zoomFactor() const;
     void setZoomFactor(double factor);
+    // Full screen the page is shown at the window's factor too, on top of
+    // the reader's zoom (called by the screen's scaling).
+    Q_INVOKABLE void setDesignScale(qreal factor);
     // Runs one of the program's own scripts in the page, in a world of its
     // own: the page's scripts never run.
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
@@ -87,6 +91,7 @@ private:
     QString m_discHost;
     QList<QAction*> m_pageActions;
     QWidget* m_focusRing = nullptr; // shown while the page has the keys
+    qreal m_designScale = 1.0;
     std::unique_ptr<ArticleViewBackend> m_backend;
     bool m_webEngine = false;
 };

@@ -8,6 +8,7 @@ namespace platform::settings {
 namespace {
 const QString DiscFolderKey = QStringLiteral("disc/folder");
 const QString MutedKey = QStringLiteral("music/muted");
+const QString FullScreenKey = QStringLiteral("screen/fullScreen");
 
 QSettings open() { return QSettings(file(), QSettings::IniFormat); }
 } // namespace
@@ -25,5 +26,9 @@ void setDiscFolder(const QString& folder) { open().setValue(DiscFolderKey, folde
 bool muted() { return open().value(MutedKey, false).toBool(); }
 
 void setMuted(bool muted) { open().setValue(MutedKey, muted); }
+
+bool fullScreen() { return open().value(FullScreenKey, false).toBool(); }
+
+void setFullScreen(bool on) { open().setValue(FullScreenKey, on); }
 
 } // namespace platform::settings

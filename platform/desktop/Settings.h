@@ -11,5 +11,7 @@ QString discFolder(); // the disc's folder or image last chosen by hand; empty i
 void setDiscFolder(const QString& folder);
 bool muted();
 void setMuted(bool muted);
+bool fullScreen(); // the screens shown full screen (F11)
+void setFullScreen(bool on);
 
 } // namespace platform::settings

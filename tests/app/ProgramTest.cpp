@@ -1,5 +1,7 @@
 // The program as a user starts it: command line, taskbar, screenshot.
 
+#include "support/DiscFixture.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -300,6 +302,53 @@ private slots:
                  qPrintable(QStringLiteral("at %1,%2").arg(seen->x()).arg(seen->y())));
         // The screenshot is of the screen's pixels: the picture fills it.
         QCOMPARE(QImage(config.filePath("shot.png")).size(), window.size());
+    }
+
+    // Full screen (F11) is kept for the next start: the screen is filled
+    // with the layout scaled to its height, black bars beside it, at a scale
+    // too (the program then starts again at the scale that fits).
+    void fullScreenIsKeptForTheNextStart_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("1920x1080, the menu") << QSize(1920, 1080) << QByteArray("1") << QString();
+        QTest::newRow("1366x768 at 1.5, the archive browser") << QSize(1366, 768) << QByteArray("1.5") << "EBOOK";
+        QTest::newRow("1920x1080 at 2, the games") << QSize(1920, 1080) << QByteArray("2") << "GAME";
+    }
+    void fullScreenIsKeptForTheNextStart()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QByteArray, scale);
+        QFETCH(QString, command);
+        Server server(screen.width(), screen.height());
+        QTemporaryDir config;
+        writeFile(config.filePath("discfront/discfront.conf"), "[screen]\nfullScreen=true\n");
+        QProcess p;
+        QProcessEnvironment env = environment(server.display(), config.path());
+        env.insert("QT_SCALE_FACTOR", QString::fromLatin1(scale));
+        p.setProcessEnvironment(env);
+        QStringList args { "--disc", Disc, "--screenshot", config.filePath("shot.png") };
+        if (!command.isEmpty())
+            args << "--open" << command;
+        p.start(Program, args);
+        QVERIFY(p.waitForFinished(40000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QImage shot(config.filePath("shot.png"));
+        // (At a scale, to within a pixel of the screen's.)
+        QVERIFY2(std::abs(shot.width() - screen.width()) <= 1 && std::abs(shot.height() - screen.height()) <= 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(shot.width()).arg(shot.height())));
+        // The layout as tall as the screen, centred: black only beside it.
+        const int width = screen.height() * 4 / 3, left = (screen.width() - width) / 2;
+        for (const int y : { 5, screen.height() / 2, screen.height() - 5 }) {
+            QCOMPARE(shot.pixel(left / 2, y), qRgb(0, 0, 0));
+            QCOMPARE(shot.pixel(screen.width() - 1 - left / 2, y), qRgb(0, 0, 0));
+        }
+        int lit = 0;
+        for (int y = 0; y < screen.height(); y += 7)
+            for (const int x : { left + 4, left + width - 5 })
+                lit += qGray(shot.pixel(x, y)) > 24;
+        QVERIFY2(lit > screen.height() / 7 / 2, qPrintable(QString::number(lit)));
     }
 
     void aScriptedRunEndsAndSaysWhatWentWrong()
