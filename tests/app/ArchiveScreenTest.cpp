@@ -79,7 +79,8 @@ void makeCaseMangledDisc(const QString& root)
         writeFile(root + "/DATA/2002/HTM/2002RJ" + n + ".HTM",
               "<html><head><title>" + n + "</title></head><body><p id=n>" + n
                   + "</p><a id=next href=\"2002rj002.htm\">next</a> "
-                    "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a></body></html>");
+                    "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a> "
+                    "<a id=other href=\"../../1999/htm/99rj001.htm\">1999</a></body></html>");
     }
     writeFile(root + "/DATA/2002/2002.znt", index);
     writeFile(root + "/DATA/1999/1999.znt", "99rj001;short\r\n99rj002;" + QByteArray(120, 'M') + "\r\n");
@@ -478,6 +479,9 @@ private slots:
         // as the reader clicks them.
         QVERIFY(loads(s, page("DATA/2002/htm/2002rj002.htm"), [s] { clickLink(s, "next"); }));
         QVERIFY(loads(s, page("DATA/2002/htm/2002RJ003.htm"), [s] { clickLink(s, "blank"); }));
+        // A link into another year's folder: named by that year's index.
+        QVERIFY(loads(s, page("DATA/1999/htm/99rj001.htm"), [s] { clickLink(s, "other"); }));
+        QCOMPARE(s->windowTitle(), QStringLiteral("1999 · short — discfront"));
         setApplicationFolder(Disc);
     }
 
