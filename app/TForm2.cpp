@@ -15,10 +15,12 @@
 #include "platform/adapters/ErrorText.h"
 #include "platform/adapters/Gbk.h"
 #include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Settings.h"
 #include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QFileDialog>
 #include <QCheckBox>
@@ -190,10 +192,10 @@ TForm2::TForm2(QWidget* parent)
     };
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { WB->back(); });
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { WB->forward(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { WB->setZoomFactor(std::max(0.25, WB->zoomFactor() / 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(m_zoom * 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(m_zoom * 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(m_zoom / 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(1.0); });
     shortcut(QKeySequence(QKeySequence::Find), [this] { openFind(); });
 
     // Over the page's bottom right corner, clear of its scroll bar: the
@@ -326,6 +328,9 @@ void TForm2::FormShow()
         // The browser opens where the reader left it: the last article read,
         // in its year, unless it is no longer on the disc.
         m_reading = std::make_unique<ReadingLog>(applicationDisc());
+        // The page and the list as large as the reader left them on this disc.
+        m_discKey = ReadingLog::discKey(applicationDisc());
+        applyZoom(platform::settings::zoom(m_discKey));
         m_openingYear = disc::layout::YearCount - 1;
         m_openingPage = QString::fromLatin1(disc::layout::OpeningYear.firstPage);
         if (!m_reading->recent().isEmpty()) {
@@ -362,6 +367,21 @@ void TForm2::TransView1Complete(QObject*)
     setControlsVisible(true);
     navigate(m_openingPage);
     markYear(m_openingYear);
+}
+
+void TForm2::zoom(double factor)
+{
+    applyZoom(std::clamp(factor, platform::settings::MinZoom, platform::settings::MaxZoom));
+    if (!m_discKey.empty())
+        platform::settings::setZoom(m_discKey, m_zoom);
+}
+
+void TForm2::applyZoom(double factor)
+{
+    // Steps of a tenth, taken and undone, come back to where they began.
+    m_zoom = std::abs(factor - 1.0) < 0.01 ? 1.0 : factor;
+    WB->setZoomFactor(m_zoom);
+    ListBox1->setZoom(m_zoom);
 }
 
 void TForm2::markYear(int which)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -119,6 +120,10 @@ private:
     std::optional<int> yearOfPage(const QString& page) const;
     // Marks the year's link as the one shown, and no other.
     void markYear(int which);
+    // Ctrl+plus, Ctrl+minus and Ctrl+0: the page and the list at `factor`,
+    // kept for this disc.
+    void zoom(double factor);
+    void applyZoom(double factor);
     // The lists of read and kept articles, shown in place of the titles.
     void showSaved(bool bookmarks);
     void toggleBookmark();
@@ -149,6 +154,9 @@ private:
     // The page the screen opens with: the last one read, if still there.
     QString m_openingPage;
     int m_openingYear = 4;
+    // The page's and the list's zoom, and what the disc is known by to keep it.
+    double m_zoom = 1.0;
+    std::string m_discKey;
 };
 
 extern TForm2* Form2;

@@ -13,13 +13,15 @@
 
 namespace {
 
-// Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
+// Rows of 16 pixels (at the list's own size): the text 2 pixels in, centred vertically, no prefix
 // processing; the selection in the system highlight colours.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int RowPixels = 16;
     int width = 0;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, 16 }; }
+    int height = RowPixels;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, height }; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
@@ -116,6 +118,29 @@ void ArticleList::setRows(std::unique_ptr<browser::ArticleRows> rows)
 void ArticleList::fitWidthTo(const QStringList& texts)
 {
     static_cast<RowDelegate*>(m_delegate)->width = widestRow(texts, QFontMetrics(font())) + 2;
+}
+
+void ArticleList::setZoom(double factor)
+{
+    if (m_zoom == 1.0)
+        m_unzoomedFont = font();
+    m_zoom = factor;
+    QFont zoomed = m_unzoomedFont;
+    if (m_unzoomedFont.pixelSize() > 0)
+        zoomed.setPixelSize(std::max(1, qRound(m_unzoomedFont.pixelSize() * factor)));
+    else
+        zoomed.setPointSizeF(m_unzoomedFont.pointSizeF() * factor);
+    setFont(zoomed);
+    auto* rows = static_cast<RowDelegate*>(m_delegate);
+    rows->height = std::max(1, qRound(RowDelegate::RowPixels * factor));
+    QStringList texts;
+    for (int row = 0; row < count(); ++row)
+        texts << item(row)->text();
+    fitWidthTo(texts);
+    // The view lays its rows out again by their new size.
+    doItemsLayout();
+    if (QListWidgetItem* chosen = currentItem())
+        scrollToItem(chosen);
 }
 
 void ArticleList::chooseQuietly(int row)

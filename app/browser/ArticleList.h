@@ -24,6 +24,9 @@ public:
     const browser::ArticleRows& rows() const { return *m_rows; }
     // Rows as wide as the widest of `texts`, which the list scrolls to.
     void fitWidthTo(const QStringList& texts);
+    // Text and rows grow and shrink with the page: the font the list was
+    // given and its 16-pixel rows, times `factor`; the rows are measured anew.
+    void setZoom(double factor);
     // Makes the row current and selected without opening its page; -1
     // chooses none.
     void chooseQuietly(int row);
@@ -39,4 +42,6 @@ private:
     std::unique_ptr<browser::ArticleRows> m_rows;
     QStyledItemDelegate* m_delegate = nullptr;
     QString m_hint;
+    QFont m_unzoomedFont;
+    double m_zoom = 1.0;
 };

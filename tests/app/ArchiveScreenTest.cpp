@@ -202,12 +202,14 @@ private slots:
         QCursor::setPos(0, 0);
         setApplicationFolder(Disc);
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_data.filePath("config").toUtf8());
     }
 
     void init()
     {
         // Each test starts with nothing read: the browser opens on 2002.
         QDir(m_data.filePath("discfront")).removeRecursively();
+        QDir(m_data.filePath("config")).removeRecursively();
         auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
@@ -767,6 +769,76 @@ private slots:
         // A click on the row chosen before brings its page back.
         QVERIFY(loads(s, page2002(16), [s] { clickRow(s, 0); }));
         QVERIFY(s->ListBox1->currentItem()->isSelected());
+    }
+
+    // Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page and the list alike; the
+    // zoom stays on other pages and is there the next time, for this disc
+    // and no other.
+    void zoomTakesTheListAlongAndIsKeptPerDisc()
+    {
+        const auto pageWidth = [](TForm2* s) {
+            int width = 0;
+            s->WB->runJavaScript(QStringLiteral("window.innerWidth"), [&width](const QVariant& v) { width = v.toInt(); });
+            [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return width > 0; }, 5000);
+            return width;
+        };
+        const auto rowHeight = [](TForm2* s) { return s->ListBox1->visualItemRect(s->ListBox1->item(0)).height(); };
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        const int width = pageWidth(s);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        QCOMPARE(rowHeight(s), 16);
+        QTest::keyClick(s->ListBox1, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(s->ListBox1, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 15);
+        QCOMPARE(rowHeight(s), 19);
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        // Wider letters, wider rows: the list scrolls to the widest.
+        int widest = 0;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            widest = std::max(widest, QFontMetrics(s->ListBox1->font()).horizontalAdvance(s->ListBox1->item(i)->text()));
+        QCOMPARE(rowWidth(s), widest + 2);
+        QVERIFY(loads(s, page2002(3), [s] { clickRow(s, 2); }));
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        m_screen.reset();
+
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 15);
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        m_screen.reset();
+
+        // Another disc opens at its own zoom; this one's stays.
+        QTemporaryDir root;
+        makeCaseMangledDisc(root.path());
+        setApplicationFolder(root.path());
+        s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        m_screen.reset();
+        setApplicationFolder(Disc);
+
+        // Ctrl+0: the page and the list at their own size, the next time too;
+        // the steps out and back are the size they were.
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QTest::keyClick(s->ListBox1, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        QCOMPARE(rowHeight(s), 16);
+        QTest::keyClick(s->ListBox1, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(s->ListBox1->font().pixelSize() < 12);
+        QTest::keyClick(s->ListBox1, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        m_screen.reset();
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QTRY_COMPARE(pageWidth(s), width);
     }
 
     // The browser opens where the reader left it, in that article's year;
