@@ -149,6 +149,23 @@ TForm2::TForm2(QWidget* parent)
             leaveFullText();
     });
 
+    AllYears = new QCheckBox(QStringLiteral("所有年份"), this);
+    AllYears->setGeometry(360, 31, 84, 18);
+    AllYears->setFont(songFont(12));
+    AllYears->setToolTip(QStringLiteral("在五年全部文章的标题中查找"));
+    AllYears->setAccessibleName(AllYears->text());
+    AllYears->setAccessibleDescription(AllYears->toolTip());
+    {
+        QPalette p = AllYears->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // as the years beside it
+        AllYears->setPalette(p);
+    }
+    connect(AllYears, &QCheckBox::toggled, this, [this] {
+        // A title search shown is run again over the years now asked for.
+        if (!FullText->isChecked() && !Edit1->text().isEmpty() && ListBox1->rows().answers(Edit1->text(), false))
+            BULabel1Click(AllYears);
+    });
+
     // On the light bar by the full-text box, in its size and colour: the
     // picture around them stays as it is.
     Recent = link(this, QStringLiteral("最近阅读"), { 410, 577, 50, 14 }, songFont(12), Qt::black, Qt::red);
@@ -241,8 +258,9 @@ std::vector<QWidget*> TForm2::tabStops() const
 {
     // The list, the page, the search box and the close button in their
     // order; the links that the keys reach as well come where they sit: GO
-    // and the full-text box after the search box, the years last.
-    return { ListBox1, WB, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+    // and the full-text box after the search box, the years (and the box
+    // that widens the title search to all of them) last.
+    return { ListBox1, WB, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, AllYears, BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
 }
 
 void TForm2::applyTabOrder()
@@ -290,7 +308,7 @@ void TForm2::FormDestroy()
 
 void TForm2::setControlsVisible(bool visible)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, Label1,
+    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, AllYears, Recent, Bookmarks, CB1, Label1,
                                                          BULabel3, BULabel4, BULabel5, BULabel6, BULabel7, WB })
         w->setVisible(visible);
     // The keys go to the list, the first in the tab order, as soon as there
@@ -773,8 +791,24 @@ void TForm2::BULabel1Click(QObject*)
         fullTextSearch();
         return;
     }
+    if (AllYears->isChecked()) {
+        searchAllYears();
+        return;
+    }
     const archive::SearchResult result = archive::search(m_yearIndex->index().lines(), platform::toGbk(Edit1->text()).toStdString());
     ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
+    if (ListBox1->rows().count() == 0)
+        showMessage(QString::fromUtf8(archive::NoMatchMessage));
+}
+
+void TForm2::searchAllYears()
+{
+    std::vector<std::shared_ptr<const browser::YearIndex>> years;
+    for (int i = 0; i < disc::layout::YearCount; ++i)
+        years.push_back(otherYearIndex(i));
+    auto rows = std::make_unique<browser::YearTitleRows>(years, Edit1->text());
+    ListBox1->fitWidthTo(rows->texts());
+    ListBox1->setRows(std::move(rows));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
 }

@@ -52,6 +52,8 @@ public:
     TCoolBitmapButton* CB1 = nullptr;
     // Beside GO: search the text of every article of all five years.
     QCheckBox* FullText = nullptr;
+    // Beside the years: the title search covers every year's index.
+    QCheckBox* AllYears = nullptr;
     // Ctrl+F: find in the page, over its bottom edge.
     FindBar* Find = nullptr;
     // Beside the full-text box: the articles read lately, and those kept.
@@ -101,6 +103,8 @@ private:
     void applyTabOrder();
     void showMessage(const QString& text);
     void showYearList();
+    // The titles of every year that hold the query, each with its year.
+    void searchAllYears();
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();
@@ -135,7 +139,8 @@ private:
 
     // The year whose titles the list holds, or held before a search.
     std::shared_ptr<const browser::YearIndex> m_yearIndex;
-    // Other years' indexes, read when a page of theirs is shown, to name it.
+    // Every year's index, read when first needed (to name a page of the
+    // year, or to search all years' titles) and kept while the screen is open.
     std::shared_ptr<const browser::YearIndex> otherYearIndex(int which) const;
     mutable std::map<int, std::shared_ptr<const browser::YearIndex>> m_otherYears;
     std::vector<TBULabel*> m_yearLinks;

@@ -841,6 +841,50 @@ private slots:
         QTRY_COMPARE(pageWidth(s), width);
     }
 
+    // Beside the years, "所有年份" widens the title search to every year's
+    // index: each row with its year, the years in order, opening that
+    // year's article, which names it and marks its year.
+    void titleSearchOfAllYears()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QCOMPARE(s->AllYears->accessibleName(), QStringLiteral("所有年份"));
+        QVERIFY(s->AllYears->focusPolicy() & Qt::TabFocus);
+        QStringList expected;
+        for (const disc::layout::Year& year : disc::layout::Years) {
+            const archive::SearchResult found = archive::search(
+                indexLines(Disc, QString::fromLatin1(year.index)), "OICQ");
+            for (const std::string& row : found.rows)
+                expected << QStringLiteral("%1 · %2").arg(year.year).arg(platform::fromGbk(QByteArray::fromStdString(row)));
+        }
+        QVERIFY(expected.size() > 2 && expected.first().left(4) != expected.last().left(4) && !expected.first().startsWith("2002"));
+        s->AllYears->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s->AllYears, Qt::Key_Space);
+        QVERIFY(s->AllYears->isChecked());
+        s->Edit1->setFocus(Qt::TabFocusReason);
+        typeText(s->Edit1, QStringLiteral("oicq"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QStringList rows;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            rows << s->ListBox1->item(i)->text();
+        QCOMPARE(rows, expected);
+        QCOMPARE(s->ListBox1->accessibleName(), QStringLiteral("所有年份的查找结果"));
+        // Enter again opens the first row: another year's article.
+        const QString first = s->ListBox1->rows().pageOf(0);
+        QVERIFY(!first.startsWith(QStringLiteral("DATA\\2002")));
+        QVERIFY(loads(s, page(QString(first).replace('\\', '/')), [s] { QTest::keyClick(s->Edit1, Qt::Key_Return); }));
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QCOMPARE(s->windowTitle(), QStringLiteral("%1 — discfront").arg(expected.first()));
+        const int year = expected.first().left(4).toInt();
+        const TBULabel* links[] = { s->BULabel3, s->BULabel4, s->BULabel5, s->BULabel6, s->BULabel7 };
+        QVERIFY(links[year - disc::layout::FirstYear]->isChecked() && !s->BULabel7->isChecked());
+        // Unticked, the same query searches the year shown again.
+        s->AllYears->setChecked(false);
+        const archive::SearchResult own = archive::search(indexLines(Disc, "DATA\\2002\\2002.znt"), "OICQ");
+        QCOMPARE(s->ListBox1->count(), int(own.rows.size()));
+        QVERIFY(own.rows.empty() || !s->ListBox1->item(0)->text().startsWith(QStringLiteral("2002 · ")));
+    }
+
     // The browser opens where the reader left it, in that article's year;
     // what was read is listed latest first, once each; an article gone
     // from the disc, or another disc, opens on 2002 again.
