@@ -705,8 +705,8 @@ void TForm2::saveAsPdf()
     connect(dialog, &QFileDialog::fileSelected, this, [this, alive = m_alive](const QString& file) {
         pdfFolder() = QFileInfo(file).absolutePath();
         WB->printToPdf(file, [this, alive, file](bool ok) {
-            if (*alive && !ok)
-                showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(QDir::toNativeSeparators(file)));
+            if (*alive)
+                pdfWritten(ok, file);
         });
     });
     dialog->open();
@@ -716,10 +716,21 @@ void TForm2::printPage()
 {
     if (!shownArticle() || !WB->isVisible())
         return;
-    WB->print(this, [this, alive = m_alive](bool ok) {
-        if (*alive && !ok)
+    WB->print(this, [this, alive = m_alive](bool ok, const QString& file) {
+        if (!*alive)
+            return;
+        if (!file.isEmpty())
+            pdfWritten(ok, file); // printed to a file
+        else if (!ok)
             showMessage(QStringLiteral("无法打印这篇文章。"));
     });
+}
+
+void TForm2::pdfWritten(bool ok, const QString& file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    if (!ok)
+        showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(path));
 }
 
 void TForm2::openFind()

@@ -133,6 +133,8 @@ private:
     void toggleBookmark();
     void removeChosenBookmark();
     void saveAsPdf();
+    // Says what became of a PDF written to `file`.
+    void pdfWritten(bool ok, const QString& file);
     void printPage();
     // The row of the list that holds the page at that address (-1: none).
     int rowOfPage(const QUrl& url) const;

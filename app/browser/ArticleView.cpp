@@ -173,10 +173,10 @@ public:
             done(int(marked + 1), int(found.size()));
     }
     // Printing comes with the web engine's module; a PDF is written here.
-    void print(QWidget*, std::function<void(bool)> done) override
+    void print(QWidget*, std::function<void(bool, const QString&)> done) override
     {
         if (done)
-            done(false);
+            done(false, QString());
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
@@ -374,7 +374,7 @@ void ArticleView::findText(const QString& text, bool backward, std::function<voi
     m_backend->findText(text, backward, std::move(done));
 }
 
-void ArticleView::print(QWidget* dialogParent, std::function<void(bool)> done)
+void ArticleView::print(QWidget* dialogParent, std::function<void(bool, const QString&)> done)
 {
     m_backend->print(dialogParent, std::move(done));
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintDialog>
@@ -135,6 +136,16 @@ class ArchiveScreenTest : public QObject {
         text.start(QStandardPaths::findExecutable("pdftotext"), { "-enc", "UTF-8", file, "-" });
         text.waitForFinished(15000);
         return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // Chooses the print dialog's "print to file" (the last of its printers)
+    // and names the file, as the reader does.
+    static void choosePrintToFile(QPrintDialog* print, const QString& file)
+    {
+        auto* printers = print->findChild<QComboBox*>("printers");
+        auto* name = print->findChild<QLineEdit*>("filename");
+        QVERIFY(printers && name);
+        printers->setCurrentIndex(printers->count() - 1);
+        name->setText(file);
     }
     // A link of the page by its id, or by its text.
     static void clickLink(TForm2* s, const char* id)
@@ -1006,6 +1017,35 @@ private slots:
         QTRY_VERIFY(s->isActiveWindow());
         QTest::keyClick(s->ListBox1, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(s->Find->isVisible());
+    }
+
+    // Printed to a PDF file (the print dialog's "print to file"), the page
+    // keeps its text, as "save as PDF" does.
+    void printToAFileKeepsTheText()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QTemporaryDir out;
+        const QString file = out.filePath("printed.pdf");
+        QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
+        QPrintDialog* print = nullptr;
+        QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
+        choosePrintToFile(print, file);
+        print->accept(); // as its Print button does
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
+        const QString words = pdfText(file);
+        QVERIFY2(words.contains(QStringLiteral("2002年合订本中的第1篇文章")), qPrintable(words.left(200)));
+        QVERIFY(m_boxes->shown.empty());
+        // A file that cannot be written: a message says so.
+        QVERIFY(s->isActiveWindow() || (s->activateWindow(), QTest::qWaitForWindowActive(s)));
+        QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
+        QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
+        choosePrintToFile(print, out.filePath("no/such/folder/printed.pdf"));
+        print->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes->shown.empty(), 15000);
+        QVERIFY2(m_boxes->shown.back().text.contains(QStringLiteral("无法保存 PDF 文件")), qPrintable(m_boxes->shown.back().text));
     }
 
     // The screen closed while its article is still being written as a PDF
