@@ -2,6 +2,7 @@
 #include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
+#include "browser/Announce.h"
 #include "browser/ArticleList.h"
 #include "browser/ArticleView.h"
 #include "browser/WarmWebView.h"
@@ -221,6 +222,15 @@ TForm2::TForm2(QWidget* parent)
     Find->move(800 - 18 - Find->width(), WB->geometry().bottom() - 3 - Find->height());
     connect(Find, &FindBar::findRequested, this, &TForm2::findInPage);
     connect(Find, &FindBar::closeRequested, this, &TForm2::closeFind);
+
+    Notice = new QLabel(this);
+    Notice->setFont(songFont(12));
+    Notice->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; padding: 3px 6px; }"));
+    Notice->hide();
+    m_noticeTime = new QTimer(this);
+    m_noticeTime->setSingleShot(true);
+    m_noticeTime->setInterval(6000);
+    connect(m_noticeTime, &QTimer::timeout, Notice, &QWidget::hide);
 
     // Every page shown, however it came (a row, a link, back and forward),
     // chooses its row and names itself in the title.
@@ -729,8 +739,25 @@ void TForm2::printPage()
 void TForm2::pdfWritten(bool ok, const QString& file)
 {
     const QString path = QDir::toNativeSeparators(file);
-    if (!ok)
+    if (!ok) {
         showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(path));
+        return;
+    }
+    showNotice(QStringLiteral("已保存到 %1").arg(QFileInfo(file).fileName()), path);
+}
+
+void TForm2::showNotice(const QString& text, const QString& detail)
+{
+    // A name of any length stays within the page's width.
+    const int widest = WB->width() - 16;
+    Notice->setText(Notice->fontMetrics().elidedText(text, Qt::ElideMiddle, widest - 16));
+    Notice->setToolTip(detail);
+    Notice->adjustSize();
+    Notice->move(WB->x() + 8, WB->geometry().bottom() - 3 - Notice->height());
+    Notice->show();
+    Notice->raise();
+    browser::announce(Notice, text, detail);
+    m_noticeTime->start();
 }
 
 void TForm2::openFind()

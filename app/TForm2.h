@@ -19,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+class QTimer;
 
 class QLabel;
 class FindBar;
@@ -54,6 +55,9 @@ public:
     QCheckBox* FullText = nullptr;
     // Beside the years: the title search covers every year's index.
     QCheckBox* AllYears = nullptr;
+    // A short word over the page's bottom left corner, for a while, and to a
+    // screen reader ("已保存到 文章.pdf").
+    QLabel* Notice = nullptr;
     // Ctrl+F: find in the page, over its bottom edge.
     FindBar* Find = nullptr;
     // Beside the full-text box: the articles read lately, and those kept.
@@ -135,6 +139,7 @@ private:
     void saveAsPdf();
     // Says what became of a PDF written to `file`.
     void pdfWritten(bool ok, const QString& file);
+    void showNotice(const QString& text, const QString& detail);
     void printPage();
     // The row of the list that holds the page at that address (-1: none).
     int rowOfPage(const QUrl& url) const;
@@ -148,6 +153,7 @@ private:
     std::vector<TBULabel*> m_yearLinks;
     bool m_enterPressed = false; // the search box received an Enter press
     QPointer<QWidget> m_focusBeforeFind;
+    QTimer* m_noticeTime = nullptr; // hides the notice
     int m_findsAsked = 0; // only the last find's answer is shown
 
     // Full-text mode: the index (opened, or built in the background the first

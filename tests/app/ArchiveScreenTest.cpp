@@ -11,6 +11,7 @@
 #include "platform/adapters/Gbk.h"
 #include "platform/adapters/PlainText.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1004,7 +1005,8 @@ private slots:
         const QString file = out.filePath("article.pdf");
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept(); // as its Save button does
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s->Notice->isVisible(), 15000);
+        QCOMPARE(s->Notice->text(), QStringLiteral("已保存到 article.pdf"));
         const QString words = pdfText(file);
         QVERIFY2(words.contains(QStringLiteral("硬件评测：笔记本电脑选购")), qPrintable(words.left(200)));
         QVERIFY(words.contains(QStringLiteral("2002年合订本中的第1篇文章")));
@@ -1020,7 +1022,8 @@ private slots:
     }
 
     // Printed to a PDF file (the print dialog's "print to file"), the page
-    // keeps its text, as "save as PDF" does.
+    // keeps its text, as "save as PDF" does; a short word names the file,
+    // to the eye and to a screen reader.
     void printToAFileKeepsTheText()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -1034,11 +1037,17 @@ private slots:
         QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
         choosePrintToFile(print, file);
         print->accept(); // as its Print button does
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s->Notice->isVisible(), 15000);
         const QString words = pdfText(file);
         QVERIFY2(words.contains(QStringLiteral("2002年合订本中的第1篇文章")), qPrintable(words.left(200)));
+        QCOMPARE(s->Notice->text(), QStringLiteral("已保存到 printed.pdf"));
+        // What a screen reader reads of it.
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(s->Notice);
+        QCOMPARE(notice->text(QAccessible::Name), s->Notice->text());
+        QCOMPARE(notice->text(QAccessible::Description), QDir::toNativeSeparators(file));
         QVERIFY(m_boxes->shown.empty());
-        // A file that cannot be written: a message says so.
+        // A file that cannot be written: a message says so, no word of saving.
+        s->Notice->hide();
         QVERIFY(s->isActiveWindow() || (s->activateWindow(), QTest::qWaitForWindowActive(s)));
         QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
         QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
@@ -1046,6 +1055,7 @@ private slots:
         print->accept();
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes->shown.empty(), 15000);
         QVERIFY2(m_boxes->shown.back().text.contains(QStringLiteral("无法保存 PDF 文件")), qPrintable(m_boxes->shown.back().text));
+        QVERIFY(!s->Notice->isVisible());
     }
 
     // The screen closed while its article is still being written as a PDF
