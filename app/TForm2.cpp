@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -215,6 +216,7 @@ TForm2::TForm2(QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(m_zoom / 1.1); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(1.0); });
     shortcut(QKeySequence(QKeySequence::Find), [this] { openFind(); });
+    connect(WB, &ArticleView::zoomWheeled, this, &TForm2::wheelZoom);
 
     // Over the page's bottom right corner, clear of its scroll bar: the
     // picture's own controls below the page stay as they are.
@@ -410,6 +412,17 @@ void TForm2::applyZoom(double factor)
     m_zoom = std::abs(factor - 1.0) < 0.01 ? 1.0 : factor;
     WB->setZoomFactor(m_zoom);
     ListBox1->setZoom(m_zoom);
+}
+
+void TForm2::wheelZoom(int delta)
+{
+    // A wheel's notch is 120; a touchpad's scrolls come in smaller parts.
+    constexpr int Notch = 120;
+    m_wheelDelta += delta;
+    const int steps = m_wheelDelta / Notch;
+    m_wheelDelta %= Notch;
+    if (steps != 0)
+        zoom(m_zoom * std::pow(1.1, steps));
 }
 
 void TForm2::markYear(int which)
@@ -937,6 +950,14 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier && item
             && item == ListBox1->currentItem() && item->isSelected())
             ListBox1Click();
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::Wheel) {
+        // Ctrl and the wheel zoom over the list as over the page.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            wheelZoom(wheel->angleDelta().y());
+            return true;
+        }
     }
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         // Down from the search box goes on to what it found, as in a

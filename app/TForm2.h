@@ -132,6 +132,8 @@ private:
     // kept for this disc.
     void zoom(double factor);
     void applyZoom(double factor);
+    // Ctrl and the wheel: a step of zoom for each notch.
+    void wheelZoom(int delta);
     // The lists of read and kept articles, shown in place of the titles.
     void showSaved(bool bookmarks);
     void toggleBookmark();
@@ -169,6 +171,7 @@ private:
     int m_openingYear = 4;
     // The page's and the list's zoom, and what the disc is known by to keep it.
     double m_zoom = 1.0;
+    int m_wheelDelta = 0; // wheeled short of a notch
     std::string m_discKey;
 };
 

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QWheelEvent>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -323,6 +324,15 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event)
                     back();
                 else
                     forward();
+                return true;
+            }
+        }
+        break;
+    case QEvent::Wheel:
+        if (watched->isWidgetType()) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                emit zoomWheeled(wheel->angleDelta().y());
                 return true;
             }
         }

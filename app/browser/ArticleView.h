@@ -76,6 +76,9 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // Ctrl and the wheel over the page, by so much (eighths of a degree,
+    // up positive): the screen zooms, not the web engine on its own.
+    void zoomWheeled(int delta);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

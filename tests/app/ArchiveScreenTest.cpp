@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QFile>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QCursor>
 #include <QLineEdit>
@@ -813,6 +814,21 @@ private slots:
         QCOMPARE(rowWidth(s), widest + 2);
         QVERIFY(loads(s, page2002(3), [s] { clickRow(s, 2); }));
         QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        // Ctrl and the wheel, over the page or the list, zoom both a step.
+        for (QWidget* over : { s->WB->pageWidget(), s->ListBox1->viewport() }) {
+            const double before = s->WB->zoomFactor();
+            const QPointF at(over->width() / 2, over->height() / 2);
+            QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+            QTest::qWait(300); // what the web engine would do of it on its own
+            QCOMPARE(qRound(s->WB->zoomFactor() * 1000), qRound(before * 1100));
+            QCOMPARE(s->ListBox1->font().pixelSize(), qRound(12 * s->WB->zoomFactor()));
+        }
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
         m_screen.reset();
 
         s = openActive();
