@@ -214,6 +214,8 @@ void Scaler::applyTo(QWidget* control, bool scaled, qreal f, const QRect& client
 
 void Scaler::scaleFont(QWidget* widget, bool scaled, qreal f)
 {
+    if (widget->property(design::OwnFontProperty).toBool())
+        return;
     QVariant laidOut = widget->property(FontProperty);
     if (!laidOut.isValid()) {
         if (!scaled || !widget->testAttribute(Qt::WA_SetFont))

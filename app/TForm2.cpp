@@ -2,6 +2,7 @@
 #include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
+#include "browser/Announce.h"
 #include "browser/ArticleList.h"
 #include "browser/ArticleView.h"
 #include "browser/WarmWebView.h"
@@ -15,10 +16,12 @@
 #include "platform/adapters/ErrorText.h"
 #include "platform/adapters/Gbk.h"
 #include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/Settings.h"
 #include "platform/adapters/PlainText.h"
 
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QFileDialog>
 #include <QCheckBox>
@@ -30,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -147,6 +151,23 @@ TForm2::TForm2(QWidget* parent)
             leaveFullText();
     });
 
+    AllYears = new QCheckBox(QStringLiteral("所有年份"), this);
+    AllYears->setGeometry(360, 31, 84, 18);
+    AllYears->setFont(songFont(12));
+    AllYears->setToolTip(QStringLiteral("在五年全部文章的标题中查找"));
+    AllYears->setAccessibleName(AllYears->text());
+    AllYears->setAccessibleDescription(AllYears->toolTip());
+    {
+        QPalette p = AllYears->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // as the years beside it
+        AllYears->setPalette(p);
+    }
+    connect(AllYears, &QCheckBox::toggled, this, [this] {
+        // A title search shown is run again over the years now asked for.
+        if (!FullText->isChecked() && !Edit1->text().isEmpty() && ListBox1->rows().answers(Edit1->text(), false))
+            BULabel1Click(AllYears);
+    });
+
     // On the light bar by the full-text box, in its size and colour: the
     // picture around them stays as it is.
     Recent = link(this, QStringLiteral("最近阅读"), { 410, 577, 50, 14 }, songFont(12), Qt::black, Qt::red);
@@ -190,11 +211,12 @@ TForm2::TForm2(QWidget* parent)
     };
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { WB->back(); });
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { WB->forward(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { WB->setZoomFactor(std::min(5.0, WB->zoomFactor() * 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { WB->setZoomFactor(std::max(0.25, WB->zoomFactor() / 1.1)); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { WB->setZoomFactor(1.0); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(m_zoom * 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(m_zoom * 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(m_zoom / 1.1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(1.0); });
     shortcut(QKeySequence(QKeySequence::Find), [this] { openFind(); });
+    connect(WB, &ArticleView::zoomWheeled, this, &TForm2::wheelZoom);
 
     // Over the page's bottom right corner, clear of its scroll bar: the
     // picture's own controls below the page stay as they are.
@@ -202,6 +224,15 @@ TForm2::TForm2(QWidget* parent)
     Find->move(800 - 18 - Find->width(), WB->geometry().bottom() - 3 - Find->height());
     connect(Find, &FindBar::findRequested, this, &TForm2::findInPage);
     connect(Find, &FindBar::closeRequested, this, &TForm2::closeFind);
+
+    Notice = new QLabel(this);
+    Notice->setFont(songFont(12));
+    Notice->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; padding: 3px 6px; }"));
+    Notice->hide();
+    m_noticeTime = new QTimer(this);
+    m_noticeTime->setSingleShot(true);
+    m_noticeTime->setInterval(6000);
+    connect(m_noticeTime, &QTimer::timeout, Notice, &QWidget::hide);
 
     // Every page shown, however it came (a row, a link, back and forward),
     // chooses its row and names itself in the title.
@@ -239,8 +270,9 @@ std::vector<QWidget*> TForm2::tabStops() const
 {
     // The list, the page, the search box and the close button in their
     // order; the links that the keys reach as well come where they sit: GO
-    // and the full-text box after the search box, the years last.
-    return { ListBox1, WB, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
+    // and the full-text box after the search box, the years (and the box
+    // that widens the title search to all of them) last.
+    return { ListBox1, WB, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, AllYears, BULabel3, BULabel4, BULabel5, BULabel6, BULabel7 };
 }
 
 void TForm2::applyTabOrder()
@@ -288,7 +320,7 @@ void TForm2::FormDestroy()
 
 void TForm2::setControlsVisible(bool visible)
 {
-    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, Recent, Bookmarks, CB1, Label1,
+    for (QWidget* w : std::initializer_list<QWidget*> { ListBox1, Edit1, BULabel1, FullText, AllYears, Recent, Bookmarks, CB1, Label1,
                                                          BULabel3, BULabel4, BULabel5, BULabel6, BULabel7, WB })
         w->setVisible(visible);
     // The keys go to the list, the first in the tab order, as soon as there
@@ -326,6 +358,9 @@ void TForm2::FormShow()
         // The browser opens where the reader left it: the last article read,
         // in its year, unless it is no longer on the disc.
         m_reading = std::make_unique<ReadingLog>(applicationDisc());
+        // The page and the list as large as the reader left them on this disc.
+        m_discKey = ReadingLog::discKey(applicationDisc());
+        applyZoom(platform::settings::zoom(m_discKey));
         m_openingYear = disc::layout::YearCount - 1;
         m_openingPage = QString::fromLatin1(disc::layout::OpeningYear.firstPage);
         if (!m_reading->recent().isEmpty()) {
@@ -362,6 +397,32 @@ void TForm2::TransView1Complete(QObject*)
     setControlsVisible(true);
     navigate(m_openingPage);
     markYear(m_openingYear);
+}
+
+void TForm2::zoom(double factor)
+{
+    applyZoom(std::clamp(factor, platform::settings::MinZoom, platform::settings::MaxZoom));
+    if (!m_discKey.empty())
+        platform::settings::setZoom(m_discKey, m_zoom);
+}
+
+void TForm2::applyZoom(double factor)
+{
+    // Steps of a tenth, taken and undone, come back to where they began.
+    m_zoom = std::abs(factor - 1.0) < 0.01 ? 1.0 : factor;
+    WB->setZoomFactor(m_zoom);
+    ListBox1->setZoom(m_zoom);
+}
+
+void TForm2::wheelZoom(int delta)
+{
+    // A wheel's notch is 120; a touchpad's scrolls come in smaller parts.
+    constexpr int Notch = 120;
+    m_wheelDelta += delta;
+    const int steps = m_wheelDelta / Notch;
+    m_wheelDelta %= Notch;
+    if (steps != 0)
+        zoom(m_zoom * std::pow(1.1, steps));
 }
 
 void TForm2::markYear(int which)
@@ -667,8 +728,8 @@ void TForm2::saveAsPdf()
     connect(dialog, &QFileDialog::fileSelected, this, [this, alive = m_alive](const QString& file) {
         pdfFolder() = QFileInfo(file).absolutePath();
         WB->printToPdf(file, [this, alive, file](bool ok) {
-            if (*alive && !ok)
-                showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(QDir::toNativeSeparators(file)));
+            if (*alive)
+                pdfWritten(ok, file);
         });
     });
     dialog->open();
@@ -678,10 +739,38 @@ void TForm2::printPage()
 {
     if (!shownArticle() || !WB->isVisible())
         return;
-    WB->print(this, [this, alive = m_alive](bool ok) {
-        if (*alive && !ok)
+    WB->print(this, [this, alive = m_alive](bool ok, const QString& file) {
+        if (!*alive)
+            return;
+        if (!file.isEmpty())
+            pdfWritten(ok, file); // printed to a file
+        else if (!ok)
             showMessage(QStringLiteral("无法打印这篇文章。"));
     });
+}
+
+void TForm2::pdfWritten(bool ok, const QString& file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    if (!ok) {
+        showMessage(QStringLiteral("无法保存 PDF 文件：%1").arg(path));
+        return;
+    }
+    showNotice(QStringLiteral("已保存到 %1").arg(QFileInfo(file).fileName()), path);
+}
+
+void TForm2::showNotice(const QString& text, const QString& detail)
+{
+    // A name of any length stays within the page's width.
+    const int widest = WB->width() - 16;
+    Notice->setText(Notice->fontMetrics().elidedText(text, Qt::ElideMiddle, widest - 16));
+    Notice->setToolTip(detail);
+    Notice->adjustSize();
+    Notice->move(WB->x() + 8, WB->geometry().bottom() - 3 - Notice->height());
+    Notice->show();
+    Notice->raise();
+    browser::announce(Notice, text, detail);
+    m_noticeTime->start();
 }
 
 void TForm2::openFind()
@@ -753,8 +842,24 @@ void TForm2::BULabel1Click(QObject*)
         fullTextSearch();
         return;
     }
+    if (AllYears->isChecked()) {
+        searchAllYears();
+        return;
+    }
     const archive::SearchResult result = archive::search(m_yearIndex->index().lines(), platform::toGbk(Edit1->text()).toStdString());
     ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
+    if (ListBox1->rows().count() == 0)
+        showMessage(QString::fromUtf8(archive::NoMatchMessage));
+}
+
+void TForm2::searchAllYears()
+{
+    std::vector<std::shared_ptr<const browser::YearIndex>> years;
+    for (int i = 0; i < disc::layout::YearCount; ++i)
+        years.push_back(otherYearIndex(i));
+    auto rows = std::make_unique<browser::YearTitleRows>(years, Edit1->text());
+    ListBox1->fitWidthTo(rows->texts());
+    ListBox1->setRows(std::move(rows));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
 }
@@ -845,6 +950,14 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier && item
             && item == ListBox1->currentItem() && item->isSelected())
             ListBox1Click();
+    }
+    if (watched == ListBox1->viewport() && event->type() == QEvent::Wheel) {
+        // Ctrl and the wheel zoom over the list as over the page.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            wheelZoom(wheel->angleDelta().y());
+            return true;
+        }
     }
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         // Down from the search box goes on to what it found, as in a

@@ -14,10 +14,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
 class QCheckBox;
+class QTimer;
 
 class QLabel;
 class FindBar;
@@ -51,6 +53,11 @@ public:
     TCoolBitmapButton* CB1 = nullptr;
     // Beside GO: search the text of every article of all five years.
     QCheckBox* FullText = nullptr;
+    // Beside the years: the title search covers every year's index.
+    QCheckBox* AllYears = nullptr;
+    // A short word over the page's bottom left corner, for a while, and to a
+    // screen reader ("已保存到 文章.pdf").
+    QLabel* Notice = nullptr;
     // Ctrl+F: find in the page, over its bottom edge.
     FindBar* Find = nullptr;
     // Beside the full-text box: the articles read lately, and those kept.
@@ -100,6 +107,8 @@ private:
     void applyTabOrder();
     void showMessage(const QString& text);
     void showYearList();
+    // The titles of every year that hold the query, each with its year.
+    void searchAllYears();
     void fullTextSearch();
     void showFullTextHits();
     void leaveFullText();
@@ -119,23 +128,34 @@ private:
     std::optional<int> yearOfPage(const QString& page) const;
     // Marks the year's link as the one shown, and no other.
     void markYear(int which);
+    // Ctrl+plus, Ctrl+minus and Ctrl+0: the page and the list at `factor`,
+    // kept for this disc.
+    void zoom(double factor);
+    void applyZoom(double factor);
+    // Ctrl and the wheel: a step of zoom for each notch.
+    void wheelZoom(int delta);
     // The lists of read and kept articles, shown in place of the titles.
     void showSaved(bool bookmarks);
     void toggleBookmark();
     void removeChosenBookmark();
     void saveAsPdf();
+    // Says what became of a PDF written to `file`.
+    void pdfWritten(bool ok, const QString& file);
+    void showNotice(const QString& text, const QString& detail);
     void printPage();
     // The row of the list that holds the page at that address (-1: none).
     int rowOfPage(const QUrl& url) const;
 
     // The year whose titles the list holds, or held before a search.
     std::shared_ptr<const browser::YearIndex> m_yearIndex;
-    // Other years' indexes, read when a page of theirs is shown, to name it.
+    // Every year's index, read when first needed (to name a page of the
+    // year, or to search all years' titles) and kept while the screen is open.
     std::shared_ptr<const browser::YearIndex> otherYearIndex(int which) const;
     mutable std::map<int, std::shared_ptr<const browser::YearIndex>> m_otherYears;
     std::vector<TBULabel*> m_yearLinks;
     bool m_enterPressed = false; // the search box received an Enter press
     QPointer<QWidget> m_focusBeforeFind;
+    QTimer* m_noticeTime = nullptr; // hides the notice
     int m_findsAsked = 0; // only the last find's answer is shown
 
     // Full-text mode: the index (opened, or built in the background the first
@@ -149,6 +169,10 @@ private:
     // The page the screen opens with: the last one read, if still there.
     QString m_openingPage;
     int m_openingYear = 4;
+    // The page's and the list's zoom, and what the disc is known by to keep it.
+    double m_zoom = 1.0;
+    int m_wheelDelta = 0; // wheeled short of a notch
+    std::string m_discKey;
 };
 
 extern TForm2* Form2;

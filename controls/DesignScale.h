@@ -15,6 +15,8 @@ inline constexpr char ScaleProperty[] = "discfront.designScale";       // on the
 inline constexpr char ClientProperty[] = "discfront.designClient";     // on the window
 inline constexpr char LayoutProperty[] = "discfront.designLayout";     // on the window
 inline constexpr char GeometryProperty[] = "discfront.designGeometry"; // on a scaled control
+// On a control that sizes its own text by the factor (with a zoom of its own).
+inline constexpr char OwnFontProperty[] = "discfront.designOwnFont";
 
 // The factor the window of `widget` shows its layout at (1 in its own
 // 800 x 600 window).

@@ -15,18 +15,16 @@
 
 namespace {
 
-// Rows of 16 pixels: the text 2 pixels in, centred vertically, no prefix
-// processing; the selection in the system highlight colours. Full screen,
-// rows and widths (in the layout's pixels) grow with the list's font.
+// Rows of 16 pixels at the list's own size (times the zoom and the
+// screen's factor): the text 2 pixels in, centred vertically, no prefix
+// processing; the selection in the system highlight colours.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int RowPixels = 16;
     int width = 0;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        const qreal f = option.widget ? design::scale(option.widget) : 1.0;
-        return { int(std::ceil(width * f)), int(std::lround(16 * f)) };
-    }
+    int height = RowPixels;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { width, height }; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
@@ -97,6 +95,8 @@ ArticleList::ArticleList(QWidget* parent)
     horizontalScrollBar()->setSingleStep(8);
     m_delegate = new RowDelegate(this);
     setItemDelegate(m_delegate);
+    // Full screen, its text and rows grow with the zoom (setDesignScale).
+    setProperty(design::OwnFontProperty, true);
 }
 
 ArticleList::~ArticleList() = default;
@@ -122,17 +122,44 @@ void ArticleList::setRows(std::unique_ptr<browser::ArticleRows> rows)
 
 void ArticleList::fitWidthTo(const QStringList& texts)
 {
-    // Measured in the font shown, kept in the layout's pixels.
-    const qreal f = design::scale(this);
-    static_cast<RowDelegate*>(m_delegate)->width = int(std::ceil((widestRow(texts, QFontMetrics(font())) + 2) / f));
+    static_cast<RowDelegate*>(m_delegate)->width = widestRow(texts, QFontMetrics(font())) + 2;
 }
 
-void ArticleList::changeEvent(QEvent* event)
+void ArticleList::setZoom(double factor)
 {
-    QListWidget::changeEvent(event);
-    // Scaled with its screen (full screen or back): rows of the new size.
-    if (event->type() == QEvent::FontChange)
-        doItemsLayout();
+    m_zoom = factor;
+    applyScale();
+}
+
+void ArticleList::setDesignScale(qreal factor)
+{
+    if (factor <= 0 || factor == m_designScale)
+        return;
+    m_designScale = factor;
+    applyScale();
+}
+
+void ArticleList::applyScale()
+{
+    if (!m_laidOutFont) // the font its screen gave it
+        m_laidOutFont = font();
+    const double f = m_zoom * m_designScale;
+    QFont shown = *m_laidOutFont;
+    if (shown.pixelSize() > 0)
+        shown.setPixelSize(std::max(1, qRound(shown.pixelSize() * f)));
+    else
+        shown.setPointSizeF(shown.pointSizeF() * f);
+    setFont(shown);
+    auto* rows = static_cast<RowDelegate*>(m_delegate);
+    rows->height = std::max(1, qRound(RowDelegate::RowPixels * f));
+    QStringList texts;
+    for (int row = 0; row < count(); ++row)
+        texts << item(row)->text();
+    fitWidthTo(texts);
+    // The view lays its rows out again by their new size.
+    doItemsLayout();
+    if (QListWidgetItem* chosen = currentItem())
+        scrollToItem(chosen);
 }
 
 void ArticleList::chooseQuietly(int row)

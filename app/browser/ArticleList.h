@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include <memory>
+#include <optional>
 
 class QStyledItemDelegate;
 
@@ -24,6 +25,12 @@ public:
     const browser::ArticleRows& rows() const { return *m_rows; }
     // Rows as wide as the widest of `texts`, which the list scrolls to.
     void fitWidthTo(const QStringList& texts);
+    // Text and rows grow and shrink with the page: the font the list was
+    // given and its 16-pixel rows, times `factor`; the rows are measured anew.
+    void setZoom(double factor);
+    // Full screen: text and rows grow by the screen's `factor` as well
+    // (called by the screen's scaling).
+    Q_INVOKABLE void setDesignScale(qreal factor);
     // Makes the row current and selected without opening its page; -1
     // chooses none.
     void chooseQuietly(int row);
@@ -33,11 +40,15 @@ public:
     void showHintAt(const QPoint& pos);
 
 protected:
-    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<browser::ArticleRows> m_rows;
     QStyledItemDelegate* m_delegate = nullptr;
     QString m_hint;
+    void applyScale();
+
+    std::optional<QFont> m_laidOutFont;
+    double m_zoom = 1.0;
+    qreal m_designScale = 1.0;
 };

@@ -151,6 +151,40 @@ bool TitleRows::answers(const QString& query, bool fullText) const
     return !fullText && !m_query.isEmpty() && query == m_query;
 }
 
+YearTitleRows::YearTitleRows(const std::vector<std::shared_ptr<const YearIndex>>& years, QString query)
+    : m_query(std::move(query))
+{
+    // Each year's own search (its rule for what matches), the years in order.
+    const std::string wanted = platform::toGbk(m_query).toStdString();
+    for (const std::shared_ptr<const YearIndex>& year : years) {
+        const archive::SearchResult found = archive::search(year->index().lines(), wanted);
+        for (size_t i = 0; i < found.rows.size() && i < found.lineIndex.size(); ++i)
+            m_rows.push_back({ year, found.lineIndex[i],
+                               QStringLiteral("%1 · %2").arg(year->year()).arg(platform::fromGbk(QByteArray::fromStdString(found.rows[i]))) });
+    }
+}
+
+QString YearTitleRows::pageOf(int row) const
+{
+    const Row& r = m_rows[size_t(row)];
+    return r.year->pageOf(r.line);
+}
+
+std::optional<ReadArticle> YearTitleRows::articleOf(int row, const QString& address) const
+{
+    const Row& r = m_rows[size_t(row)];
+    return ReadArticle { address.mid(1), r.year->year(), r.year->titleOf(r.line) };
+}
+
+QStringList YearTitleRows::texts() const
+{
+    QStringList texts;
+    texts.reserve(qsizetype(m_rows.size()));
+    for (const Row& r : m_rows)
+        texts << r.text;
+    return texts;
+}
+
 HitRows::HitRows(std::shared_ptr<const archive::FullTextIndex> index, QString query, std::vector<archive::FullTextHit> hits)
     : m_index(std::move(index))
     , m_query(std::move(query))

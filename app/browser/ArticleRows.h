@@ -121,6 +121,32 @@ private:
     QString m_query; // empty: all the titles
 };
 
+// The titles a title search found in every year's index, year by year, each
+// row with its year ("2001 · 标题") and opening that year's page.
+class YearTitleRows : public ArticleRows {
+public:
+    YearTitleRows(const std::vector<std::shared_ptr<const YearIndex>>& years, QString query);
+
+    int count() const override { return int(m_rows.size()); }
+    QString text(int row) const override { return m_rows[size_t(row)].text; }
+    QString pageOf(int row) const override;
+    std::optional<ReadArticle> articleOf(int row, const QString& address) const override;
+    QString name() const override { return QStringLiteral("所有年份的查找结果"); }
+    bool answers(const QString& query, bool fullText) const override { return !fullText && query == m_query; }
+
+    // The texts of the rows, to measure them.
+    QStringList texts() const;
+
+private:
+    struct Row {
+        std::shared_ptr<const YearIndex> year;
+        size_t line;
+        QString text;
+    };
+    std::vector<Row> m_rows;
+    QString m_query;
+};
+
 // The pages a full-text search found in all five years, best first.
 class HitRows : public ArticleRows {
 public:

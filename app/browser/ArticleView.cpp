@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QWheelEvent>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -173,10 +174,10 @@ public:
             done(int(marked + 1), int(found.size()));
     }
     // Printing comes with the web engine's module; a PDF is written here.
-    void print(QWidget*, std::function<void(bool)> done) override
+    void print(QWidget*, std::function<void(bool, const QString&)> done) override
     {
         if (done)
-            done(false);
+            done(false, QString());
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
@@ -327,6 +328,15 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event)
             }
         }
         break;
+    case QEvent::Wheel:
+        if (watched->isWidgetType()) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                emit zoomWheeled(wheel->angleDelta().y());
+                return true;
+            }
+        }
+        break;
     case QEvent::KeyPress:
         // The web engine hands every key to its page, Esc too: Esc is the
         // screen's, as from any other control.
@@ -385,7 +395,7 @@ void ArticleView::findText(const QString& text, bool backward, std::function<voi
     m_backend->findText(text, backward, std::move(done));
 }
 
-void ArticleView::print(QWidget* dialogParent, std::function<void(bool)> done)
+void ArticleView::print(QWidget* dialogParent, std::function<void(bool, const QString&)> done)
 {
     m_backend->print(dialogParent, std::move(done));
 }

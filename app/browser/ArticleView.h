@@ -65,8 +65,9 @@ public:
     void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done = {});
     // Shows the printer dialog over `dialogParent` and prints the page if the
     // reader asks, or writes the page as a PDF file; `done` says whether that
-    // worked (a cancelled dialog says nothing).
-    void print(QWidget* dialogParent, std::function<void(bool ok)> done);
+    // worked, and the file when printed to one (a cancelled dialog says
+    // nothing).
+    void print(QWidget* dialogParent, std::function<void(bool ok, const QString& file)> done);
     void printToPdf(const QString& file, std::function<void(bool ok)> done);
     // The program's commands on the page, at the end of its context menu.
     void setPageActions(const QList<QAction*>& actions) { m_pageActions = actions; }
@@ -79,6 +80,9 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    // Ctrl and the wheel over the page, by so much (eighths of a degree,
+    // up positive): the screen zooms, not the web engine on its own.
+    void zoomWheeled(int delta);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -76,11 +76,17 @@ ReadingLog::ReadingLog(const std::string& discIdentity)
     load();
 }
 
+std::string ReadingLog::discKey(const disc::Disc& disc)
+{
+    std::string content = disc::contentIdentity(disc);
+    return content.empty() ? disc.identity() : content;
+}
+
 ReadingLog::ReadingLog(const disc::Disc& disc)
 {
-    const std::string content = disc::contentIdentity(disc);
-    m_file = fileFor(content.empty() ? disc.identity() : content);
-    if (!content.empty() && !QFile::exists(m_file)) {
+    const std::string key = discKey(disc);
+    m_file = fileFor(key);
+    if (key != disc.identity() && !QFile::exists(m_file)) {
         // What was read before the log went by the disc's content: read from
         // the old file, kept in the new one from the next change on.
         const QString kept = std::exchange(m_file, fileFor(disc.identity()));

@@ -47,6 +47,10 @@ public:
     bool addBookmark(const ReadArticle& article);
     void removeBookmark(const QString& page);
 
+    // What a disc is known by to what is kept of the reader's use of it (this
+    // log, the page's zoom): its content, else its place.
+    static std::string discKey(const disc::Disc& disc);
+
     // The file the log is kept in.
     QString file() const { return m_file; }
 

@@ -11,9 +11,11 @@
 #include "platform/adapters/Gbk.h"
 #include "platform/adapters/PlainText.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintDialog>
@@ -24,6 +26,7 @@
 #include <QSet>
 #include <QFile>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QCursor>
 #include <QLineEdit>
@@ -79,7 +82,8 @@ void makeCaseMangledDisc(const QString& root)
         writeFile(root + "/DATA/2002/HTM/2002RJ" + n + ".HTM",
               "<html><head><title>" + n + "</title></head><body><p id=n>" + n
                   + "</p><a id=next href=\"2002rj002.htm\">next</a> "
-                    "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a></body></html>");
+                    "<a id=blank target=\"_blank\" href=\"2002RJ003.htm\">new window</a> "
+                    "<a id=other href=\"../../1999/htm/99rj001.htm\">1999</a></body></html>");
     }
     writeFile(root + "/DATA/2002/2002.znt", index);
     writeFile(root + "/DATA/1999/1999.znt", "99rj001;short\r\n99rj002;" + QByteArray(120, 'M') + "\r\n");
@@ -134,6 +138,16 @@ class ArchiveScreenTest : public QObject {
         text.start(QStandardPaths::findExecutable("pdftotext"), { "-enc", "UTF-8", file, "-" });
         text.waitForFinished(15000);
         return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // Chooses the print dialog's "print to file" (the last of its printers)
+    // and names the file, as the reader does.
+    static void choosePrintToFile(QPrintDialog* print, const QString& file)
+    {
+        auto* printers = print->findChild<QComboBox*>("printers");
+        auto* name = print->findChild<QLineEdit*>("filename");
+        QVERIFY(printers && name);
+        printers->setCurrentIndex(printers->count() - 1);
+        name->setText(file);
     }
     // A link of the page by its id, or by its text.
     static void clickLink(TForm2* s, const char* id)
@@ -201,12 +215,14 @@ private slots:
         QCursor::setPos(0, 0);
         setApplicationFolder(Disc);
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_data.filePath("config").toUtf8());
     }
 
     void init()
     {
         // Each test starts with nothing read: the browser opens on 2002.
         QDir(m_data.filePath("discfront")).removeRecursively();
+        QDir(m_data.filePath("config")).removeRecursively();
         auto boxes = std::make_unique<ScriptedMessageBoxes>();
         m_boxes = boxes.get();
         platform::MessageBoxes::install(std::move(boxes));
@@ -478,6 +494,9 @@ private slots:
         // as the reader clicks them.
         QVERIFY(loads(s, page("DATA/2002/htm/2002rj002.htm"), [s] { clickLink(s, "next"); }));
         QVERIFY(loads(s, page("DATA/2002/htm/2002RJ003.htm"), [s] { clickLink(s, "blank"); }));
+        // A link into another year's folder: named by that year's index.
+        QVERIFY(loads(s, page("DATA/1999/htm/99rj001.htm"), [s] { clickLink(s, "other"); }));
+        QCOMPARE(s->windowTitle(), QStringLiteral("1999 · short — discfront"));
         setApplicationFolder(Disc);
     }
 
@@ -765,6 +784,135 @@ private slots:
         QVERIFY(s->ListBox1->currentItem()->isSelected());
     }
 
+    // Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page and the list alike; the
+    // zoom stays on other pages and is there the next time, for this disc
+    // and no other.
+    void zoomTakesTheListAlongAndIsKeptPerDisc()
+    {
+        const auto pageWidth = [](TForm2* s) {
+            int width = 0;
+            s->WB->runJavaScript(QStringLiteral("window.innerWidth"), [&width](const QVariant& v) { width = v.toInt(); });
+            [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return width > 0; }, 5000);
+            return width;
+        };
+        const auto rowHeight = [](TForm2* s) { return s->ListBox1->visualItemRect(s->ListBox1->item(0)).height(); };
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        const int width = pageWidth(s);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        QCOMPARE(rowHeight(s), 16);
+        QTest::keyClick(s->ListBox1, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(s->ListBox1, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 15);
+        QCOMPARE(rowHeight(s), 19);
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        // Wider letters, wider rows: the list scrolls to the widest.
+        int widest = 0;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            widest = std::max(widest, QFontMetrics(s->ListBox1->font()).horizontalAdvance(s->ListBox1->item(i)->text()));
+        QCOMPARE(rowWidth(s), widest + 2);
+        QVERIFY(loads(s, page2002(3), [s] { clickRow(s, 2); }));
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        // Ctrl and the wheel, over the page or the list, zoom both a step.
+        for (QWidget* over : { s->WB->pageWidget(), s->ListBox1->viewport() }) {
+            const double before = s->WB->zoomFactor();
+            const QPointF at(over->width() / 2, over->height() / 2);
+            QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+            QTest::qWait(300); // what the web engine would do of it on its own
+            QCOMPARE(qRound(s->WB->zoomFactor() * 1000), qRound(before * 1100));
+            QCOMPARE(s->ListBox1->font().pixelSize(), qRound(12 * s->WB->zoomFactor()));
+        }
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(s->WB->pageWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
+        m_screen.reset();
+
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QCOMPARE(qRound(s->WB->zoomFactor() * 100), 121);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 15);
+        QTRY_VERIFY(pageWidth(s) < width * 0.85);
+        m_screen.reset();
+
+        // Another disc opens at its own zoom; this one's stays.
+        QTemporaryDir root;
+        makeCaseMangledDisc(root.path());
+        setApplicationFolder(root.path());
+        s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        m_screen.reset();
+        setApplicationFolder(Disc);
+
+        // Ctrl+0: the page and the list at their own size, the next time too;
+        // the steps out and back are the size they were.
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QTest::keyClick(s->ListBox1, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        QCOMPARE(rowHeight(s), 16);
+        QTest::keyClick(s->ListBox1, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(s->ListBox1->font().pixelSize() < 12);
+        QTest::keyClick(s->ListBox1, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QCOMPARE(s->ListBox1->font().pixelSize(), 12);
+        m_screen.reset();
+        s = openActive();
+        QVERIFY(loads(s, page2002(3), [] {}));
+        QCOMPARE(s->WB->zoomFactor(), 1.0);
+        QTRY_COMPARE(pageWidth(s), width);
+    }
+
+    // Beside the years, "所有年份" widens the title search to every year's
+    // index: each row with its year, the years in order, opening that
+    // year's article, which names it and marks its year.
+    void titleSearchOfAllYears()
+    {
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QCOMPARE(s->AllYears->accessibleName(), QStringLiteral("所有年份"));
+        QVERIFY(s->AllYears->focusPolicy() & Qt::TabFocus);
+        QStringList expected;
+        for (const disc::layout::Year& year : disc::layout::Years) {
+            const archive::SearchResult found = archive::search(
+                indexLines(Disc, QString::fromLatin1(year.index)), "OICQ");
+            for (const std::string& row : found.rows)
+                expected << QStringLiteral("%1 · %2").arg(year.year).arg(platform::fromGbk(QByteArray::fromStdString(row)));
+        }
+        QVERIFY(expected.size() > 2 && expected.first().left(4) != expected.last().left(4) && !expected.first().startsWith("2002"));
+        s->AllYears->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s->AllYears, Qt::Key_Space);
+        QVERIFY(s->AllYears->isChecked());
+        s->Edit1->setFocus(Qt::TabFocusReason);
+        typeText(s->Edit1, QStringLiteral("oicq"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        QStringList rows;
+        for (int i = 0; i < s->ListBox1->count(); ++i)
+            rows << s->ListBox1->item(i)->text();
+        QCOMPARE(rows, expected);
+        QCOMPARE(s->ListBox1->accessibleName(), QStringLiteral("所有年份的查找结果"));
+        // Enter again opens the first row: another year's article.
+        const QString first = s->ListBox1->rows().pageOf(0);
+        QVERIFY(!first.startsWith(QStringLiteral("DATA\\2002")));
+        QVERIFY(loads(s, page(QString(first).replace('\\', '/')), [s] { QTest::keyClick(s->Edit1, Qt::Key_Return); }));
+        QCOMPARE(s->ListBox1->currentRow(), 0);
+        QCOMPARE(s->windowTitle(), QStringLiteral("%1 — discfront").arg(expected.first()));
+        const int year = expected.first().left(4).toInt();
+        const TBULabel* links[] = { s->BULabel3, s->BULabel4, s->BULabel5, s->BULabel6, s->BULabel7 };
+        QVERIFY(links[year - disc::layout::FirstYear]->isChecked() && !s->BULabel7->isChecked());
+        // Unticked, the same query searches the year shown again.
+        s->AllYears->setChecked(false);
+        const archive::SearchResult own = archive::search(indexLines(Disc, "DATA\\2002\\2002.znt"), "OICQ");
+        QCOMPARE(s->ListBox1->count(), int(own.rows.size()));
+        QVERIFY(own.rows.empty() || !s->ListBox1->item(0)->text().startsWith(QStringLiteral("2002 · ")));
+    }
+
     // The browser opens where the reader left it, in that article's year;
     // what was read is listed latest first, once each; an article gone
     // from the disc, or another disc, opens on 2002 again.
@@ -873,7 +1021,8 @@ private slots:
         const QString file = out.filePath("article.pdf");
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept(); // as its Save button does
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s->Notice->isVisible(), 15000);
+        QCOMPARE(s->Notice->text(), QStringLiteral("已保存到 article.pdf"));
         const QString words = pdfText(file);
         QVERIFY2(words.contains(QStringLiteral("硬件评测：笔记本电脑选购")), qPrintable(words.left(200)));
         QVERIFY(words.contains(QStringLiteral("2002年合订本中的第1篇文章")));
@@ -886,6 +1035,43 @@ private slots:
         QTRY_VERIFY(s->isActiveWindow());
         QTest::keyClick(s->ListBox1, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(s->Find->isVisible());
+    }
+
+    // Printed to a PDF file (the print dialog's "print to file"), the page
+    // keeps its text, as "save as PDF" does; a short word names the file,
+    // to the eye and to a screen reader.
+    void printToAFileKeepsTheText()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        TForm2* s = openActive();
+        QVERIFY(loads(s, page2002(1), [] {}));
+        QTemporaryDir out;
+        const QString file = out.filePath("printed.pdf");
+        QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
+        QPrintDialog* print = nullptr;
+        QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
+        choosePrintToFile(print, file);
+        print->accept(); // as its Print button does
+        QTRY_VERIFY_WITH_TIMEOUT(s->Notice->isVisible(), 15000);
+        const QString words = pdfText(file);
+        QVERIFY2(words.contains(QStringLiteral("2002年合订本中的第1篇文章")), qPrintable(words.left(200)));
+        QCOMPARE(s->Notice->text(), QStringLiteral("已保存到 printed.pdf"));
+        // What a screen reader reads of it.
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(s->Notice);
+        QCOMPARE(notice->text(QAccessible::Name), s->Notice->text());
+        QCOMPARE(notice->text(QAccessible::Description), QDir::toNativeSeparators(file));
+        QVERIFY(m_boxes->shown.empty());
+        // A file that cannot be written: a message says so, no word of saving.
+        s->Notice->hide();
+        QVERIFY(s->isActiveWindow() || (s->activateWindow(), QTest::qWaitForWindowActive(s)));
+        QTest::keyClick(s->ListBox1, Qt::Key_P, Qt::ControlModifier);
+        QTRY_VERIFY((print = s->findChild<QPrintDialog*>()) && print->isVisible());
+        choosePrintToFile(print, out.filePath("no/such/folder/printed.pdf"));
+        print->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes->shown.empty(), 15000);
+        QVERIFY2(m_boxes->shown.back().text.contains(QStringLiteral("无法保存 PDF 文件")), qPrintable(m_boxes->shown.back().text));
+        QVERIFY(!s->Notice->isVisible());
     }
 
     // The screen closed while its article is still being written as a PDF

@@ -11,11 +11,11 @@ namespace {
 
 const disc::layout::Year& Year2002 = disc::layout::Years[4];
 
-std::shared_ptr<const YearIndex> year(const std::string& bytes)
+std::shared_ptr<const YearIndex> year(const std::string& bytes, const disc::layout::Year& which = Year2002)
 {
     archive::ArchiveIndex index;
     index.loadBytes({ bytes.data(), bytes.size() });
-    return std::make_shared<const YearIndex>(Year2002, std::move(index));
+    return std::make_shared<const YearIndex>(which, std::move(index));
 }
 
 ReadArticle article(const char* page, const char* title) { return { QString::fromUtf8(page), 2002, QString::fromUtf8(title) }; }
@@ -38,6 +38,9 @@ private slots:
         std::vector<archive::FullTextHit> hits(2);
         hits[0] = { 1999, "DATA/1999/htm/99rj001.htm", "a", "【a】", 1 };
         hits[1] = { 2002, "DATA/2002/htm/2002RJ002.htm", "b", "", 2 };
+        const auto y1999 = year("99rj001;Linux 1999\r\n99rj002;x\r\n", disc::layout::Years[1]);
+        QTest::newRow("titles of all years")
+            << std::shared_ptr<ArticleRows>(new YearTitleRows({ y1999, titles }, QStringLiteral("x")));
         QTest::newRow("pages found") << std::shared_ptr<ArticleRows>(new HitRows(nullptr, QStringLiteral("a b"), hits));
         QTest::newRow("kept") << std::shared_ptr<ArticleRows>(new SavedRows(
             { article("DATA/2001/htm/rj001.htm", "a"), article("DATA/2002/htm/2002rj003.htm", "b") }, true));
@@ -78,6 +81,27 @@ private slots:
         // The year's index names its pages wherever the list is.
         QCOMPARE(titles->lineAt(QStringLiteral("/data/2002/HTM/A2.HTM")), std::optional<size_t>(1));
         QCOMPARE(titles->lineAt(QStringLiteral("/DATA/2001/htm/a2.htm")), std::nullopt);
+    }
+
+    // A title search of every year lists the years in order, each row with
+    // its year, opening that year's page and naming the article by its
+    // title as the index has it (not as the search raised it).
+    void titlesOfAllYearsOpenTheirYearsPages()
+    {
+        const auto y1999 = year("99rj001;Linux 1999\r\n99rj002;Other\r\n", disc::layout::Years[1]);
+        const auto y2001 = year("", disc::layout::Years[3]); // an index that could not be read
+        const auto y2002 = year("2002rj001;linux tips\r\n2002rj002;\xB2\xE2\xCA\xD4\r\n");
+        const YearTitleRows found({ y1999, y2001, y2002 }, QStringLiteral("linux"));
+        QCOMPARE(found.count(), 2);
+        QCOMPARE(found.texts(), QStringList({ QStringLiteral("1999 · LINUX 1999"), QStringLiteral("2002 · LINUX TIPS") }));
+        QCOMPARE(found.pageOf(0), QStringLiteral("DATA\\1999\\htm\\99rj001.htm"));
+        QCOMPARE(found.pageOf(1), QStringLiteral("DATA\\2002\\htm\\2002rj001.htm"));
+        const std::optional<ReadArticle> article = found.articleOf(1, QStringLiteral("/DATA/2002/htm/2002rj001.htm"));
+        QVERIFY(article);
+        QCOMPARE(article->shown(), QStringLiteral("2002 · linux tips"));
+        QVERIFY(found.answers(QStringLiteral("linux"), false) && !found.answers(QStringLiteral("linux"), true));
+        QCOMPARE(YearTitleRows({ y1999, y2002 }, QStringLiteral("测试")).texts(), QStringList({ QStringLiteral("2002 · 测试") }));
+        QCOMPARE(YearTitleRows({ y1999, y2002 }, QStringLiteral("none")).count(), 0);
     }
 
     // The list of kept articles names each by what was kept, says so when

@@ -186,8 +186,22 @@ private slots:
         QVERIFY2(std::abs(row.height() - 16 * f) <= 1, qPrintable(QString::number(row.height())));
         QVERIFY(row.width() >= browser.ListBox1->fontMetrics().horizontalAdvance(browser.ListBox1->item(0)->text()));
         QCOMPARE(browser.WB->zoomFactor(), 1.0);
-        browser.WB->setZoomFactor(1.5);
-        QCOMPARE(browser.WB->zoomFactor(), 1.5);
+        const int laidOutPixels = int(browser.ListBox1->font().pixelSize() / f);
+
+        // The reader's zoom and the screen's factor together, and the zoom
+        // kept as the screen goes back to its own size.
+        QTest::keyClick(browser.ListBox1, Qt::Key_Plus, Qt::ControlModifier);
+        const double zoom = browser.WB->zoomFactor();
+        QVERIFY(zoom > 1.0);
+        const auto rowHeight = [&] { return browser.ListBox1->visualItemRect(browser.ListBox1->item(0)).height(); };
+        QVERIFY2(std::abs(rowHeight() - 16 * zoom * f) <= 1, qPrintable(QString::number(rowHeight())));
+        fullscreen::toggle();
+        QCOMPARE(design::scale(&browser), 1.0);
+        QCOMPARE(browser.WB->zoomFactor(), zoom);
+        QVERIFY2(std::abs(rowHeight() - 16 * zoom) <= 1, qPrintable(QString::number(rowHeight())));
+        QVERIFY(std::abs(browser.ListBox1->font().pixelSize() - laidOutPixels * zoom) <= 1);
+        QTest::keyClick(browser.ListBox1, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(rowHeight(), 16);
     }
 };
 

@@ -25,7 +25,7 @@ inline constexpr char DiscScheme[] = "disc";
 class ArticleViewBackend {
 public:
     // Bumped whenever this class changes; a module of another version is not used.
-    static constexpr int Version = 7;
+    static constexpr int Version = 8;
 
     virtual ~ArticleViewBackend() = default;
 
@@ -48,10 +48,11 @@ public:
     virtual void findText(const QString& text, bool backward, std::function<void(int active, int matches)> done) = 0;
     // Shows the printer dialog (Qt's) over `dialogParent`, without waiting
     // for it, and prints the page if the reader asks; `done` says then
-    // whether that worked (not called when the reader cancels). The dialog's
-    // window is the active one again when it goes. (Printing lives in the
-    // module: the program does not load the print support at start.)
-    virtual void print(QWidget* dialogParent, std::function<void(bool ok)> done) = 0;
+    // whether that worked and, when the reader printed to a file, which
+    // (not called when the reader cancels). The dialog's window is the
+    // active one again when it goes. (Printing lives in the module: the
+    // program does not load the print support at start.)
+    virtual void print(QWidget* dialogParent, std::function<void(bool ok, const QString& file)> done) = 0;
     // Writes the page as a PDF file (A4, as the engine lays it out for print).
     virtual void printToPdf(const QString& file, std::function<void(bool ok)> done) = 0;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -346,7 +347,7 @@ public:
         });
     }
 
-    void print(QWidget* dialogParent, std::function<void(bool)> done) override
+    void print(QWidget* dialogParent, std::function<void(bool, const QString&)> done) override
     {
         // The printer lives until the page has been printed on it, whichever
         // of the dialog and the view goes first.
@@ -355,13 +356,24 @@ public:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QDialog::finished, dialogParent, [dialogParent] { dialogParent->window()->activateWindow(); });
         QObject::connect(dialog, &QDialog::accepted, m_view, [view = m_view, jobs = m_jobs, printer, done = std::move(done)] {
+            // Printed to a PDF file, the page is laid out by the engine as
+            // for "save as PDF", its text kept as text; the engine's printing
+            // on a QPrinter draws each page as one picture.
+            const QString file = printer->outputFileName();
+            if (printer->outputFormat() == QPrinter::PdfFormat && !file.isEmpty()) {
+                writePdf(view, jobs, file, printer->pageLayout(), printer->pageRanges(), [file, done](bool ok) {
+                    if (done)
+                        done(ok, file);
+                });
+                return;
+            }
             ++jobs->running;
             QObject::connect(
                 view, &QWebEngineView::printFinished, view,
                 [view, jobs, printer, done](bool ok) {
                     jobDone(view, *jobs);
                     if (done)
-                        done(ok);
+                        done(ok, QString());
                 },
                 Qt::SingleShotConnection);
             view->print(printer.get());
@@ -370,17 +382,9 @@ public:
     }
     void printToPdf(const QString& file, std::function<void(bool)> done) override
     {
-        ++m_jobs->running;
-        QObject::connect(
-            m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_view,
-            [view = m_view, jobs = m_jobs, done = std::move(done)](const QString&, bool ok) {
-                jobDone(view, *jobs);
-                if (done)
-                    done(ok);
-            },
-            Qt::SingleShotConnection);
-        m_view->page()->printToPdf(
-            file, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        writePdf(m_view, m_jobs, file,
+                 QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter),
+                 QPageRanges(), std::move(done));
     }
 
 private:
@@ -394,6 +398,20 @@ private:
     {
         if (--jobs.running == 0 && jobs.orphaned)
             view->deleteLater();
+    }
+    static void writePdf(QWebEngineView* view, const std::shared_ptr<Jobs>& jobs, const QString& file, const QPageLayout& layout,
+                         const QPageRanges& pages, std::function<void(bool)> done)
+    {
+        ++jobs->running;
+        QObject::connect(
+            view->page(), &QWebEnginePage::pdfPrintingFinished, view,
+            [view, jobs, done = std::move(done)](const QString&, bool ok) {
+                jobDone(view, *jobs);
+                if (done)
+                    done(ok);
+            },
+            Qt::SingleShotConnection);
+        view->page()->printToPdf(file, layout, pages);
     }
 
     QWebEngineView* m_view; // owned by its parent, or by itself once orphaned
