@@ -120,6 +120,8 @@ void TForm1::setUpMenu()
     // on with what is there: the music still starts and EXIT still works.
     DiscApplication::guarded([this] {
         VSS1->BgPicture = QString::fromLatin1(disc::layout::MainPicture);
+        VSS1->Captions = disc::layout::MainCaptions;
+        VSS1->RaiseCommands = true;
         VSS1->HoverPicture = QString::fromLatin1(disc::layout::MainHoverPicture);
         VSS1->ShowBackground();
     });

@@ -94,8 +94,10 @@ double contrast(QRgb a, QRgb b)
 //   0 EBOOK  1 GAME
 //   2 OEM    3 BOOK
 //   4 MAVRO  5 EXIT
-const char* const MainMenuHints[] = { "阅读1998—2002年全部文章", "六款精选小游戏",
-    "合作伙伴的软件与网站", "光盘使用说明", "访问本刊网站", "退出光盘" };
+// Each with its caption on the picture and its hint in the button map.
+const std::pair<const char*, const char*> MainMenuButtons[] = { { "电子期刊", "阅读1998—2002年全部文章" },
+    { "游戏天地", "六款精选小游戏" }, { "合作伙伴", "合作伙伴的软件与网站" }, { "使用说明", "光盘使用说明" },
+    { "访问网站", "访问本刊网站" }, { "退出", "退出光盘" } };
 
 } // namespace
 
@@ -151,16 +153,16 @@ private slots:
 
     void cleanupTestCase() { m_arrowMenu.reset(); }
 
-    void mainMenuButtonsAreNamedByTheirHints()
+    // Named by what the picture shows on them; the disc's hint (their
+    // tooltip) is what they say more, as plain text.
+    void mainMenuButtonsAreNamedByTheirCaptions()
     {
         const auto form = openMainMenu();
         for (int i = 0; i < 6; ++i) {
             TImageEx* button = form->VSS1->button(i);
-            VERIFY_BUTTON(button, QString::fromUtf8(MainMenuHints[i]));
+            VERIFY_BUTTON(button, QString::fromUtf8(MainMenuButtons[i].first));
             QVERIFY(accessible(button)->state().focusable);
-            QVERIFY(accessible(button)
-                        ->text(QAccessible::Description)
-                        .isEmpty()); // not the rich-text tooltip
+            QCOMPARE(accessible(button)->text(QAccessible::Description), QString::fromUtf8(MainMenuButtons[i].second));
         }
     }
 
@@ -480,7 +482,7 @@ private slots:
             TImageEx* button = screen.VSS1->button(i);
             QCOMPARE(roleOf(button), QAccessible::Button);
             QVERIFY(pressable(button));
-            if (nameOf(button) == QStringLiteral("返回")) {
+            if (nameOf(button) == QStringLiteral("返回主菜单")) {
                 ++homes;
                 QCOMPARE(accessible(button)->text(QAccessible::Description),
                     QStringLiteral("回到主菜单"));

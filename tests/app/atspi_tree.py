@@ -1,6 +1,7 @@
 """Walks the running program's accessibility tree over AT-SPI, as a screen
 reader would, and drives it by the buttons' Press actions alone: the main
-menu's buttons are named by the disc's hints, the archive browser's page is
+menu's buttons are named by their captions (the disc's hints describe them),
+the archive browser's page is
 text (the web engine built its accessibility), and the exit screen's button
 ends the program."""
 
@@ -126,10 +127,11 @@ def main():
     proc = PROGRAM = subprocess.Popen([program, "--disc", disc], env=env)
     try:
         app = wait_for("the program on the bus", application)
-        hints = ["阅读1998—2002年全部文章", "六款精选小游戏", "合作伙伴的软件与网站", "光盘使用说明", "访问本刊网站", "退出光盘"]
-        menu = wait_for("the main menu's buttons", lambda: [button(app, h) for h in hints]
-                        if all(button(app, h) for h in hints) else None)
-        print("main menu:", [b.name for b in menu])
+        captions = ["电子期刊", "游戏天地", "合作伙伴", "使用说明", "访问网站", "退出"]
+        menu = wait_for("the main menu's buttons", lambda: [button(app, c) for c in captions]
+                        if all(button(app, c) for c in captions) else None)
+        print("main menu:", [(b.name, b.description) for b in menu])
+        assert menu[0].description == "阅读1998—2002年全部文章", menu[0].description
 
         press(menu[0])
         year = wait_for("the archive browser's years", lambda: button(app, "2002"))
@@ -160,9 +162,18 @@ def main():
             assert any(n == name for n, _ in stops), (name, stops)
 
         press(button(app, "返回"))
-        wait_for("the main menu again", lambda: button(app, hints[5]) if not button(app, "2002") else None)
-        press(button(app, hints[5]))
-        press(wait_for("the exit screen's button", lambda: button(app, "退出")))
+        wait_for("the main menu again", lambda: button(app, captions[5]) if not button(app, "2002") else None)
+        press(button(app, captions[5]))
+
+        def exit_button():
+            # The exit screen's own, not the menu's button of the same caption.
+            for i in range(app.childCount):
+                window = app.getChildAtIndex(i)
+                if window is not None and window.getRole() == pyatspi.ROLE_DIALOG and window.name == "退出":
+                    return button(window, "退出")
+            return None
+
+        press(wait_for("the exit screen's button", exit_button))
         PROGRAM = None
         assert proc.wait(timeout=30) == 0
         print("ended by the exit screen's button")
