@@ -10,9 +10,12 @@
 #include "disc/Limits.h"
 #include "platform/adapters/DiscFileDevice.h"
 #include "platform/adapters/DiscLink.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/pictures/JpegDecoder.h"
 #include "platform/desktop/Launcher.h"
 #include "platform/desktop/Module.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
@@ -22,6 +25,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextBrowser>
@@ -94,10 +98,13 @@ QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
     return nullptr;
 }
 
-// The stand-in: Qt's rich text view, which reads the pages' GBK through
-// their meta tags, follows links within the disc and keeps a history. It
-// reads what a page shows (pictures, style sheets) from the disc, as the web
-// view does.
+// The plain view: Qt's rich text view, which follows links within the disc
+// and keeps a history. It reads what a page shows (pictures, style sheets)
+// from the disc, as the web view does, and its text is GBK like the rest of
+// the disc's. It stands in when the web engine cannot be had, and it is the
+// reading view for a screen reader: unlike the engine's page, it offers its
+// text with a caret to assistive technologies (AT-SPI's Text interface), so
+// that say-all and reading by line, word or character work.
 class PlainArticleView : public ArticleViewBackend {
 public:
     PlainArticleView(QWidget* parent, ArticleViewHost host)
@@ -106,6 +113,11 @@ public:
     {
         m_view->setOpenLinks(false);
         m_view->setOpenExternalLinks(false);
+        // A caret the reader moves through the text, as a screen reader's
+        // caret reading needs; links are still reached by Tab and followed
+        // by Enter.
+        m_view->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+        m_view->setAccessibleName(QStringLiteral("文章"));
         QObject::connect(m_view, &QTextBrowser::anchorClicked, m_view, [this](const QUrl& link) {
             const QUrl url = m_view->source().resolved(link);
             if (url.scheme() == QLatin1String(DiscScheme))
@@ -119,6 +131,9 @@ public:
     void load(const QUrl& url) override
     {
         m_view->setSource(url, QTextDocument::HtmlResource);
+        // Named by its title, as the web view's document is.
+        const QString title = m_view->documentTitle().simplified();
+        m_view->setAccessibleName(title.isEmpty() ? QStringLiteral("文章") : controls::accessibleText(title));
         if (m_host.loadFinished)
             m_host.loadFinished(!m_view->document()->isEmpty());
     }
@@ -197,6 +212,24 @@ private:
             , m_host(host)
         {
         }
+        // Tab goes from link to link in the text, selecting each, before it
+        // leaves the page; the caret goes with it. Qt tells assistive
+        // technologies nothing of that move: they are told here, so that a
+        // screen reader reads the link reached.
+        bool focusNextPrevChild(bool next) override
+        {
+            const QTextCursor before = textCursor();
+            const bool moved = QTextBrowser::focusNextPrevChild(next);
+            const QTextCursor after = textCursor();
+            if (moved && hasFocus() && after != before && after.hasSelection()) {
+                QAccessibleTextSelectionEvent selected(this, after.selectionStart(), after.selectionEnd());
+                selected.setCursorPosition(after.position());
+                QAccessible::updateAccessibility(&selected);
+                QAccessibleTextCursorEvent caret(this, after.position());
+                QAccessible::updateAccessibility(&caret);
+            }
+            return moved;
+        }
         void contextMenuEvent(QContextMenuEvent* event) override
         {
             QMenu* menu = createStandardContextMenu(event->pos());
@@ -207,7 +240,10 @@ private:
             }
             menu->popup(event->globalPos());
         }
-        QVariant loadResource(int, const QUrl& name) override
+        // Everything a page shows comes from its own disc, through the same
+        // confined lookup as the web view's (no file:, no network), read
+        // within the bounds of the disc's pages and pictures.
+        QVariant loadResource(int type, const QUrl& name) override
         {
             const QUrl url = source().resolved(name);
             if (url.scheme() != QLatin1String(DiscScheme) || url.host() != m_host.discHost || !m_host.openOnDisc)
@@ -215,7 +251,25 @@ private:
             int error = 0;
             const std::unique_ptr<QIODevice> file(
                 m_host.openOnDisc(platform::linkPathBytes(url), error));
-            return file ? file->readAll() : QVariant(); // bounded by openOnDisc
+            if (!file)
+                return {};
+            switch (type) {
+            case QTextDocument::HtmlResource:
+            case QTextDocument::StyleSheetResource: {
+                if (file->size() > qint64(disc::limits::PageFileBytes))
+                    return {};
+                return platform::fromGbk(file->readAll());
+            }
+            case QTextDocument::ImageResource: {
+                QImageReader reader(file.get());
+                const QSize size = reader.size();
+                if (!size.isValid() || !platform::pictureSizeAllowed(size.width(), size.height()))
+                    return {};
+                return reader.read();
+            }
+            default:
+                return {};
+            }
         }
 
     private:
@@ -269,7 +323,9 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
     host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
     host.openOnDisc = [disc](const QByteArray& path, int& error) { return openOnDisc(disc, path, error); };
     host.pageActions = [this] { return m_pageActions; };
-    if (CreateArticleViewBackend create = loadModule()) {
+    if (usesReadingView()) {
+        // Nothing of the web engine is loaded, nor warmed.
+    } else if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
         // A module left from another version of the program refuses.
         static bool said = false;
@@ -339,6 +395,14 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ArticleView::usesReadingView()
+{
+    const QByteArray chosen = qgetenv("DISCFRONT_READING_VIEW");
+    if (chosen == "0" || chosen == "1")
+        return chosen == "1";
+    return assistive::listening();
 }
 
 bool ArticleView::hasPage(const disc::Disc& disc, const QString& page)

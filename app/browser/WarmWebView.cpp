@@ -18,7 +18,9 @@ std::string waitingDisc; // its identity
 
 void prepare(QWidget* holder, const disc::Disc& disc, const QString& page)
 {
-    if (waiting)
+    // The reading view a screen reader gets needs no engine: none is
+    // started for it (nor its hidden window put before the screen reader).
+    if (waiting || ArticleView::usesReadingView())
         return;
     platform::markTime(QStringLiteral("web engine starting"));
     delete waitingRoom;

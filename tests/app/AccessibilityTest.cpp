@@ -13,6 +13,7 @@
 #include "app/TScreen.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Layout.h"
+#include "platform/adapters/Gbk.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/WhenShown.h"
@@ -22,6 +23,11 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBuffer>
+#include <QScopeGuard>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QWindow>
 #include <QCheckBox>
 #include <QCursor>
 #include <QKeyEvent>
@@ -515,6 +521,120 @@ private slots:
                   return false;
               };
         QVERIFY(!reaches(accessible(qApp), 0));
+    }
+
+    // While a screen reader listens the article is shown in a plain text
+    // view: its text, with a caret, is what the Text interface offers, read
+    // from the disc's GBK; what a page shows comes from its own disc only.
+    void theReadingViewOffersTheArticlesText()
+    {
+        const bool alwaysOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        const QByteArray savedAlwaysOn = qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        const auto restore = qScopeGuard([&] {
+            if (alwaysOn)
+                qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", savedAlwaysOn);
+            else
+                qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+            qunsetenv("DISCFRONT_READING_VIEW");
+        });
+        qunsetenv("DISCFRONT_READING_VIEW");
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        QVERIFY(ArticleView::usesReadingView());
+        qputenv("DISCFRONT_READING_VIEW", "0"); // the reader's choice
+        QVERIFY(!ArticleView::usesReadingView());
+        qputenv("DISCFRONT_READING_VIEW", "1");
+
+        QTemporaryDir root;
+        const QString disc = root.filePath("disc");
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        writeFile(root.filePath("outside.png"), png);
+        writeFile(disc + "/PIC/Logo.PNG", png);
+        QVERIFY(QFile::link(root.filePath("outside.png"), disc + "/PIC/escape.png"));
+        // A bitmap's header that asks for 100000 x 100000 pixels.
+        QByteArray huge("BM");
+        auto le32 = [&huge](quint32 v) { for (int i = 0; i < 4; ++i) huge += char((v >> (8 * i)) & 0xff); };
+        le32(54 + 4); le32(0); le32(54); le32(40); le32(100000); le32(100000);
+        huge += QByteArray("\x01\x00\x18\x00", 4);
+        for (int i = 0; i < 6; ++i) le32(0);
+        huge += QByteArray(4, '\0');
+        writeFile(disc + "/PIC/huge.bmp", huge);
+        // 丂 is GBK only (bytes 81 40): GB2312 would turn it into other text.
+        writeFile(disc + "/DATA/2002/HTM/First.htm",
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+            "<title>" + platform::toGbk(QStringLiteral("第一篇")) + "</title></head><body><p>"
+            + platform::toGbk(QStringLiteral("先了解基本概念，再动手实践。")) + QByteArray("\x81\x40", 2)
+            + platform::toGbk(QStringLiteral("字也在此。")) + "</p><img src=\"../../../pic/logo.png\">"
+            "<a href=\"SECOND.HTM\">" + platform::toGbk(QStringLiteral("下一篇")) + "</a></body></html>");
+        writeFile(disc + "/DATA/2002/HTM/second.htm",
+            "<html><body><p>" + platform::toGbk(QStringLiteral("第二篇的句子。")) + "</p></body></html>");
+        auto opened = disc::Disc::openFolder(disc.toStdString());
+        QVERIFY(opened);
+
+        ArticleView view(*opened);
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.hasWebEngine());
+        QSignalSpy loaded(&view, &ArticleView::loadFinished);
+        view.open(QStringLiteral("data\\2002\\htm\\FIRST.HTM"));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.constFirst().constFirst().toBool(), true);
+        auto* text = view.findChild<QTextBrowser*>();
+        QVERIFY(text);
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QVERIFY(text->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+        QAccessibleInterface* iface = accessible(text);
+        QVERIFY(iface && iface->textInterface());
+        QVERIFY(iface->state().readOnly);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("第一篇"));
+        QAccessibleTextInterface* words = iface->textInterface();
+        const QString all = words->text(0, words->characterCount());
+        QVERIFY2(all.contains(QStringLiteral("先了解基本概念，再动手实践。丂字也在此。")), qPrintable(all));
+        // The caret moves through the text, as caret reading has it.
+        words->setCursorPosition(3);
+        QCOMPARE(words->cursorPosition(), 3);
+
+        // The picture from the disc, found whatever its letter case; nothing
+        // from outside the disc, the file system or the network.
+        const std::pair<QString, bool> pictures[] = {
+            { QStringLiteral("../../../pic/logo.png"), true },
+            { QStringLiteral("/PIC/LOGO.png"), true },
+            { QStringLiteral("../../../../outside.png"), false },
+            { QStringLiteral("../../../pic/escape.png"), false },
+            { QUrl::fromLocalFile(root.filePath("outside.png")).toString(), false },
+            { QStringLiteral("http://127.0.0.1/logo.png"), false },
+            { QStringLiteral("../../../pic/huge.bmp"), false },
+        };
+        for (const auto& [name, shown] : pictures) {
+            const QVariant got = text->loadResource(QTextDocument::ImageResource, QUrl(name));
+            QVERIFY2(got.value<QImage>().isNull() != shown, qPrintable(name));
+        }
+
+        // A link goes to the other page of the disc.
+        emit text->anchorClicked(QUrl(QStringLiteral("SECOND.HTM")));
+        QTRY_VERIFY(words->text(0, words->characterCount()).contains(QStringLiteral("第二篇的句子。")));
+    }
+
+    // The reading view needs no web engine: none is warmed on the main menu,
+    // and no hidden window of the engine's is left for a screen reader.
+    void noWebViewWaitsForAReader()
+    {
+        qputenv("DISCFRONT_READING_VIEW", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("DISCFRONT_READING_VIEW"); });
+        const auto form = openMainMenu();
+        // The view would be made just after the opening's first frame: long
+        // before its end, which openMainMenu waits for.
+        QCoreApplication::processEvents();
+        QVERIFY(!form->findChild<ArticleView*>());
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            QVERIFY2(window->title() != QLatin1String("Offscreen"), qPrintable(window->objectName()));
     }
 
     // Someone listening has the web engine build the pages' accessibility;

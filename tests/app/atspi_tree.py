@@ -1,9 +1,9 @@
 """Walks the running program's accessibility tree over AT-SPI, as a screen
 reader would, and drives it by the buttons' Press actions alone: the main
 menu's buttons are named by their captions (the disc's hints describe them),
-the archive browser's page is
-text (the web engine built its accessibility), and the exit screen's button
-ends the program."""
+every window is named after its screen and no hidden one is shown, the
+archive browser's article is text with a caret (the Text interface holds its
+sentences), and the exit screen's button ends the program."""
 
 import os
 import subprocess
@@ -74,6 +74,27 @@ def press(node):
     actions.doAction(names.index("Press"))
 
 
+def windows(app):
+    """The program's top-level windows, as a screen reader lists them."""
+    found = []
+    for i in range(app.childCount):
+        try:
+            window = app.getChildAtIndex(i)
+            found.append((window.name or "", window.getRoleName()))
+        except Exception:  # gone as it was asked
+            pass
+    return found
+
+
+def check_windows(app, where):
+    """Every window is named after its screen; none is a hidden one of the
+    program's own (the web engine's 'Offscreen' frame)."""
+    listed = windows(app)
+    print("windows at %s:" % where, listed)
+    assert all(name.strip() for name, _ in listed), ("an unnamed window", where, listed)
+    assert not any(name == "Offscreen" for name, _ in listed), ("'Offscreen' in the tree", where, listed)
+
+
 def tab_walk(app, count):
     """Presses Tab `count` times in the program's window, each once the
     stop before has said it has the keys, and returns the name and role of
@@ -99,16 +120,23 @@ def tab_walk(app, count):
                 said.clear()
                 subprocess.run(["xdotool", "key", "Tab"], check=True)
                 if not said.wait(10):
-                    failure.append("no stop said it had the keys after %d Tabs" % (_ + 1))
+                    failure.append("no stop nor link said it had the keys after %d Tabs" % (_ + 1))
                     break
                 time.sleep(0.2)  # the other events of the same stop (a list and its row)
         finally:
             GLib.idle_add(pyatspi.Registry.stop)
 
+    def on_link(event):
+        # Tab within the article goes to its next link, which is selected in
+        # its text: the keys stay where they were.
+        said.set()
+
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_link, "object:text-selection-changed")
     threading.Thread(target=keys, daemon=True).start()
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.deregisterEventListener(on_link, "object:text-selection-changed")
     assert not failure, (failure, heard)
     return heard
 
@@ -132,6 +160,7 @@ def main():
                         if all(button(app, c) for c in captions) else None)
         print("main menu:", [(b.name, b.description) for b in menu])
         assert menu[0].description == "阅读1998—2002年全部文章", menu[0].description
+        check_windows(app, "the main menu")
 
         press(menu[0])
         year = wait_for("the archive browser's years", lambda: button(app, "2002"))
@@ -139,18 +168,26 @@ def main():
         for name in ("返回", "GO", "1998"):
             assert button(app, name), name
 
-        def page_text():
-            # Without the engine's accessibility the page is an empty
-            # document; with it, its headings and paragraphs are there.
+        def article():
+            # The article as text with a caret: what say-all and caret
+            # reading go through.
             for n in nodes(app):
-                if n.getRole() == pyatspi.ROLE_DOCUMENT_WEB:
-                    inside = list(nodes(n))
-                    if any(m.getRole() == pyatspi.ROLE_HEADING for m in inside):
-                        return " / ".join(m.name for m in inside if m.name)
+                try:
+                    text = n.queryText()
+                except NotImplementedError:
+                    continue
+                whole = text.getText(0, -1)
+                if "先了解基本概念，再动手实践" in whole:
+                    return n, text, whole
             return None
 
-        text = wait_for("the article page as text", page_text)
-        print("page text:", text[:60].replace("\n", " "))
+        node, text, whole = wait_for("the article's sentences through the Text interface", article)
+        print("article (%s, %d characters): %s" % (node.getRoleName(), text.characterCount, whole[:60].replace("\n", " ")))
+        assert text.characterCount == len(whole), (text.characterCount, len(whole))
+        start = whole.index("先了解")
+        assert text.setCaretOffset(start), "no caret"
+        assert text.caretOffset == start, text.caretOffset
+        check_windows(app, "the archive browser")
 
         # The keys, as a reader without a pointer uses them: each stop Tab
         # reaches says what it is.
@@ -160,6 +197,7 @@ def main():
         assert not unnamed, ("stops without a name", unnamed)
         for name in ("查找", "GO", "全文", "最近阅读", "收藏", "返回", "1998", "2002"):
             assert any(n == name for n, _ in stops), (name, stops)
+
 
         press(button(app, "返回"))
         wait_for("the main menu again", lambda: button(app, captions[5]) if not button(app, "2002") else None)
@@ -173,7 +211,9 @@ def main():
                     return button(window, "退出")
             return None
 
-        press(wait_for("the exit screen's button", exit_button))
+        end = wait_for("the exit screen's button", exit_button)
+        check_windows(app, "the exit screen")
+        press(end)
         PROGRAM = None
         assert proc.wait(timeout=30) == 0
         print("ended by the exit screen's button")
