@@ -8,6 +8,7 @@
 #include "disc/Limits.h"
 #include "DiscApplication.h"
 #include "browser/FindBar.h"
+#include "controls/ControlAccessibility.h"
 #include "browser/FullTextOpening.h"
 #include "ScreenFont.h"
 #include "platform/adapters/DiscError.h"
@@ -597,6 +598,7 @@ void TForm2::toggleBookmark()
     if (ListBox1->rows().holdsBookmarks())
         showSaved(true);
     QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);
+    controls::announce(this, said);
 }
 
 void TForm2::removeChosenBookmark()
@@ -705,7 +707,7 @@ void TForm2::closeFind()
     ++m_findsAsked; // an answer still on its way is for the closed bar
     const bool hadFocus = Find->isAncestorOf(QApplication::focusWidget());
     Find->hide();
-    Find->Count->clear();
+    Find->clearCount();
     WB->findText(QString(), false);
     if (hadFocus) {
         QWidget* back = m_focusBeforeFind && m_focusBeforeFind->isVisible() ? m_focusBeforeFind.data() : ListBox1;

@@ -4,6 +4,7 @@
 
 #include "app/AppDisc.h"
 #include "app/browser/ArticleView.h"
+#include "app/browser/FindBar.h"
 #include "app/AssistiveTechnology.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -620,6 +621,64 @@ private slots:
         // A link goes to the other page of the disc.
         emit text->anchorClicked(QUrl(QStringLiteral("SECOND.HTM")));
         QTRY_VERIFY(words->text(0, words->characterCount()).contains(QStringLiteral("第二篇的句子。")));
+    }
+
+    // A screen reader hears the find count as it changes, and Ctrl+D's word:
+    // each time through the window's notification, which appears anew (a
+    // screen reader speaks a notification as it appears) named by the words.
+    void theFindCountIsSaidAsItChanges()
+    {
+        QWidget window;
+        window.resize(400, 100);
+        FindBar bar(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        controls::announce(&bar, QStringLiteral("已收藏：文章"));
+        auto* notice = window.findChild<QWidget*>(QStringLiteral("discfront-announcer"));
+        QVERIFY(notice);
+        QCOMPARE(roleOf(notice), QAccessible::Notification);
+        QCOMPARE(nameOf(notice), QStringLiteral("已收藏：文章"));
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->focusPolicy() == Qt::NoFocus);
+        // What appears, as it appears.
+        QStringList said;
+        struct Listener : QObject {
+            QStringList* said;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    said->append(nameOf(watched));
+                return false;
+            }
+        } listener;
+        listener.said = &said;
+        notice->installEventFilter(&listener);
+
+        bar.open();
+        bar.Text->setText(QStringLiteral("期"));
+        struct Step {
+            int active, matches;
+            QString shown, spoken;
+        };
+        const Step steps[] = {
+            { 1, 4, "1/4", "第 1 个，共 4 个匹配" },
+            { 1, 4, "1/4", QString() }, // the same again: nothing new to say
+            { 2, 4, "2/4", "第 2 个，共 4 个匹配" },
+            { 0, 0, "无匹配", "无匹配" },
+        };
+        for (const Step& step : steps) {
+            bar.showCount(step.active, step.matches);
+            QCOMPARE(bar.Count->text(), step.shown);
+            QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数 ") + step.shown);
+            QCOMPARE(said, step.spoken.isEmpty() ? QStringList() : QStringList { step.spoken });
+            said.clear();
+        }
+        bar.clearCount();
+        QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数"));
+        // The same words again are said again; still one notice.
+        controls::announce(&bar, QStringLiteral("无匹配"));
+        QCOMPARE(said, QStringList { QStringLiteral("无匹配") });
+        QCOMPARE(window.findChildren<QWidget*>(QStringLiteral("discfront-announcer")).size(), 1);
     }
 
     // The reading view needs no web engine: none is warmed on the main menu,
