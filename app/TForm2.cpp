@@ -759,6 +759,15 @@ void TForm2::BULabel1Click(QObject*)
     ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+    else
+        sayHowManyFound();
+}
+
+void TForm2::sayHowManyFound()
+{
+    // The keys stay in the search box (Down goes on to the list): a screen
+    // reader hears what came of the search.
+    controls::announce(this, QStringLiteral("%1：%2 篇").arg(ListBox1->rows().name()).arg(ListBox1->rows().count()));
 }
 
 void TForm2::fullTextSearch()
@@ -810,6 +819,8 @@ void TForm2::showFullTextHits()
     ListBox1->setRows(std::move(rows));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+    else
+        sayHowManyFound();
 }
 
 void TForm2::leaveFullText()

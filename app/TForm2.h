@@ -102,6 +102,8 @@ private:
     void showYearList();
     void fullTextSearch();
     void showFullTextHits();
+    // Tells a screen reader how many rows a search found.
+    void sayHowManyFound();
     void leaveFullText();
     void openFind();
     void closeFind();

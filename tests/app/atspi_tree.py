@@ -3,7 +3,8 @@ reader would, and drives it by the buttons' Press actions alone: the main
 menu's buttons are named by their captions (the disc's hints describe them),
 every window is named after its screen and no hidden one is shown, the
 archive browser's article is text with a caret (the Text interface holds its
-sentences), and the exit screen's button ends the program."""
+sentences), each key moves the focus to one object only, and the exit
+screen's button ends the program."""
 
 import os
 import subprocess
@@ -93,6 +94,60 @@ def check_windows(app, where):
     print("windows at %s:" % where, listed)
     assert all(name.strip() for name, _ in listed), ("an unnamed window", where, listed)
     assert not any(name == "Offscreen" for name, _ in listed), ("'Offscreen' in the tree", where, listed)
+
+
+def focus_per_key(app, keys):
+    """Sends each key (xdotool's names) once the events of the one before
+    have come, and returns, for each, the objects that said they took the
+    keys (a screen reader speaks every one of them) and the notices the
+    program gave."""
+    dialog = next(n for n in nodes(app) if n.getRole() == pyatspi.ROLE_DIALOG and n.getState().contains(pyatspi.STATE_SHOWING))
+    box = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + 150), str(box.y + 30)], check=True)
+    heard, said, failure = [], threading.Event(), []
+    focused, notices = [], []
+
+    def on_focus(event):
+        if event.detail1:
+            try:
+                focused.append("%s (%s)" % (event.source.name or "", event.source.getRoleName()))
+            except Exception:  # gone as it was asked
+                focused.append("(gone)")
+            said.set()
+
+    def on_showing(event):
+        try:
+            if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                notices.append(event.source.name)
+                said.set()
+        except Exception:
+            pass
+
+    def send():
+        try:
+            for key in keys:
+                said.clear()
+                focused.clear()
+                notices.clear()
+                subprocess.run(["xdotool", "key", key], check=True)
+                if not said.wait(10):
+                    failure.append("nothing said it had the keys, nor a notice, after " + key)
+                    break
+                # Whatever else the same key moves comes within a moment;
+                # there is no event for "no more".
+                time.sleep(0.8)
+                heard.append((key, list(focused), list(notices)))
+        finally:
+            GLib.idle_add(pyatspi.Registry.stop)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    threading.Thread(target=send, daemon=True).start()
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
+    assert not failure, (failure, heard)
+    return heard
 
 
 def tab_walk(app, count):
@@ -198,6 +253,20 @@ def main():
         for name in ("查找", "GO", "全文", "最近阅读", "收藏", "返回", "1998", "2002"):
             assert any(n == name for n, _ in stops), (name, stops)
 
+        # One object says it has the keys after each key that moves them:
+        # Enter in the search box keeps them there (what it found is said),
+        # Down goes on to the list and its rows, Tab to the article and on.
+        search = next(n for n in nodes(app) if n.name == "查找" and n.getRole() != pyatspi.ROLE_PUSH_BUTTON)
+        search.queryComponent().grabFocus()
+        wait_for("the search box focused", lambda: search.getState().contains(pyatspi.STATE_FOCUSED) or None)
+        search.queryEditableText().setTextContents("L")
+        keys = focus_per_key(app, ["Return", "Down", "Down", "Up", "Tab"])
+        print("focus per key:", keys)
+        enter = keys[0]
+        assert not enter[1] and any(n.startswith("查找结果") for n in enter[2]), ("Enter in the search box", enter)
+        more = [(key, focused) for key, focused, _ in keys[1:] if len(focused) != 1]
+        assert not more, ("not one focus per key", more)
+        check_windows(app, "the archive browser's search")
 
         press(button(app, "返回"))
         wait_for("the main menu again", lambda: button(app, captions[5]) if not button(app, "2002") else None)
