@@ -189,14 +189,15 @@ void announce(QWidget* near, const QString& text)
         return;
     installAccessibility();
     QWidget* window = near->window();
-    auto* notice = window->findChild<Notice*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!notice)
-        notice = new Notice(window);
-    // Hidden, renamed and shown again: a screen reader speaks a notification
-    // as it appears, and hears of the new name too.
-    notice->hide();
+    // A new notice for each word, named before it appears: a screen reader
+    // speaks a notification as it appears, and one that only changed its
+    // name could be read with the old name it has kept. The last one goes.
+    delete window->findChild<Notice*>(QString(), Qt::FindDirectChildrenOnly);
+    if (text.isEmpty())
+        return;
+    auto* notice = new Notice(window);
     notice->setAccessibleName(accessibleText(text));
-    notice->setVisible(!text.isEmpty() && window->isVisible());
+    notice->setVisible(window->isVisible());
 }
 
 QString accessibleText(const QString& text)

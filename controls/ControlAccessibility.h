@@ -17,9 +17,10 @@ void installAccessibility();
 
 // Says `text` to a screen reader now, for the window that holds `near`:
 // what the window shows for a moment or changes quietly (a tooltip, a count)
-// and would otherwise go unheard. The window keeps one notice object for it
-// (a notification over AT-SPI, out of the keyboard's way), whose name becomes
-// the text and which appears anew, so that the same words are said again.
+// and would otherwise go unheard. The text is the name of a notice object
+// that appears in the window (a notification over AT-SPI, out of the
+// keyboard's and the pointer's way), one for each word, so that the same
+// words are said again; the window holds only the last one.
 void announce(QWidget* near, const QString& text);
 
 // Disc text made fit to be read out as a control's name: line breaks and

@@ -624,8 +624,8 @@ private slots:
     }
 
     // A screen reader hears the find count as it changes, and Ctrl+D's word:
-    // each time through the window's notification, which appears anew (a
-    // screen reader speaks a notification as it appears) named by the words.
+    // each a notification of the window that appears named by the words (a
+    // screen reader speaks a notification as it appears).
     void theFindCountIsSaidAsItChanges()
     {
         QWidget window;
@@ -633,27 +633,24 @@ private slots:
         FindBar bar(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        controls::announce(&bar, QStringLiteral("已收藏：文章"));
-        auto* notice = window.findChild<QWidget*>(QStringLiteral("discfront-announcer"));
-        QVERIFY(notice);
-        QCOMPARE(roleOf(notice), QAccessible::Notification);
-        QCOMPARE(nameOf(notice), QStringLiteral("已收藏：文章"));
-        QVERIFY(notice->isVisible());
-        QVERIFY(notice->focusPolicy() == Qt::NoFocus);
         // What appears, as it appears.
-        QStringList said;
         struct Listener : QObject {
-            QStringList* said;
+            QStringList said;
             bool eventFilter(QObject* watched, QEvent* event) override
             {
-                if (event->type() == QEvent::Show)
-                    said->append(nameOf(watched));
+                if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("discfront-announcer")) {
+                    auto* notice = static_cast<QWidget*>(watched);
+                    if (roleOf(notice) == QAccessible::Notification && notice->focusPolicy() == Qt::NoFocus)
+                        said.append(nameOf(watched));
+                }
                 return false;
             }
         } listener;
-        listener.said = &said;
-        notice->installEventFilter(&listener);
+        qApp->installEventFilter(&listener);
 
+        controls::announce(&bar, QStringLiteral("已收藏：文章"));
+        QCOMPARE(listener.said, QStringList { QStringLiteral("已收藏：文章") });
+        listener.said.clear();
         bar.open();
         bar.Text->setText(QStringLiteral("期"));
         struct Step {
@@ -670,14 +667,14 @@ private slots:
             bar.showCount(step.active, step.matches);
             QCOMPARE(bar.Count->text(), step.shown);
             QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数 ") + step.shown);
-            QCOMPARE(said, step.spoken.isEmpty() ? QStringList() : QStringList { step.spoken });
-            said.clear();
+            QCOMPARE(listener.said, step.spoken.isEmpty() ? QStringList() : QStringList { step.spoken });
+            listener.said.clear();
         }
         bar.clearCount();
         QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数"));
-        // The same words again are said again; still one notice.
+        // The same words again are said again; the window holds one notice.
         controls::announce(&bar, QStringLiteral("无匹配"));
-        QCOMPARE(said, QStringList { QStringLiteral("无匹配") });
+        QCOMPARE(listener.said, QStringList { QStringLiteral("无匹配") });
         QCOMPARE(window.findChildren<QWidget*>(QStringLiteral("discfront-announcer")).size(), 1);
     }
 
