@@ -705,14 +705,16 @@ void TForm2::openFind()
 void TForm2::closeFind()
 {
     ++m_findsAsked; // an answer still on its way is for the closed bar
-    const bool hadFocus = Find->isAncestorOf(QApplication::focusWidget());
-    Find->hide();
-    Find->clearCount();
-    WB->findText(QString(), false);
-    if (hadFocus) {
+    // The keys go back before the bar hides: hiding it with them would
+    // hand them to the next control first, and a screen reader would hear
+    // both.
+    if (Find->isAncestorOf(QApplication::focusWidget())) {
         QWidget* back = m_focusBeforeFind && m_focusBeforeFind->isVisible() ? m_focusBeforeFind.data() : ListBox1;
         back->setFocus(Qt::OtherFocusReason);
     }
+    Find->hide();
+    Find->clearCount();
+    WB->findText(QString(), false);
 }
 
 void TForm2::findInPage(const QString& text, bool backward)

@@ -3,8 +3,9 @@ reader would, and drives it by the buttons' Press actions alone: the main
 menu's buttons are named by their captions (the disc's hints describe them),
 every window is named after its screen and no hidden one is shown, the
 archive browser's article is text with a caret (the Text interface holds its
-sentences), each key moves the focus to one object only, and the exit
-screen's button ends the program."""
+sentences), each key moves the focus to one object only, the find count and
+other words are said as notices, and the exit screen's button ends the
+program."""
 
 import os
 import subprocess
@@ -267,6 +268,15 @@ def main():
         more = [(key, focused) for key, focused, _ in keys[1:] if len(focused) != 1]
         assert not more, ("not one focus per key", more)
         check_windows(app, "the archive browser's search")
+
+        # Find in the page: its count is said as it changes, and so is
+        # Ctrl+D's word; the keys go to the find box and back.
+        keys = focus_per_key(app, ["ctrl+f", "a", "Return", "Escape", "ctrl+d"])
+        print("find and keep:", keys)
+        assert [len(focused) for _, focused, _ in keys] == [1, 0, 0, 1, 0], keys
+        assert keys[1][2] and keys[1][2][-1].startswith("第 1 个，共 "), keys[1]
+        assert keys[2][2] and keys[2][2][-1].startswith("第 2 个，共 "), keys[2]
+        assert keys[4][2] and keys[4][2][-1].startswith("已收藏："), keys[4]
 
         press(button(app, "返回"))
         wait_for("the main menu again", lambda: button(app, captions[5]) if not button(app, "2002") else None)
