@@ -28,6 +28,7 @@
 #include <QImageReader>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -130,6 +131,7 @@ public:
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override
     {
+        m_view->setExtraSelections({}); // the marks were the last page's
         m_view->setSource(url, QTextDocument::HtmlResource);
         // Named by its title, as the web view's document is.
         const QString title = m_view->documentTitle().simplified();
@@ -138,8 +140,16 @@ public:
             m_host.loadFinished(!m_view->document()->isEmpty());
     }
     QUrl url() const override { return m_view->source(); }
-    void back() override { m_view->backward(); }
-    void forward() override { m_view->forward(); }
+    void back() override
+    {
+        m_view->setExtraSelections({});
+        m_view->backward();
+    }
+    void forward() override
+    {
+        m_view->setExtraSelections({});
+        m_view->forward();
+    }
     double zoomFactor() const override { return m_zoom; }
     void setZoomFactor(double factor) override
     {
@@ -186,6 +196,31 @@ public:
         m_view->ensureCursorVisible();
         if (done)
             done(int(marked + 1), int(found.size()));
+    }
+    // Marks each occurrence of the words, without regard to case, as the
+    // web view's script does, and brings the first into view; the caret
+    // stays where it was.
+    void markWords(const QStringList& words)
+    {
+        QList<QTextEdit::ExtraSelection> marks;
+        QTextCursor first;
+        for (const QString& word : words) {
+            if (word.isEmpty())
+                continue;
+            for (QTextCursor c = m_view->document()->find(word, 0); !c.isNull(); c = m_view->document()->find(word, c)) {
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = c;
+                mark.format.setBackground(QColor(0xed, 0xbf, 0x45));
+                marks << mark;
+                if (first.isNull() || c.selectionStart() < first.selectionStart())
+                    first = c;
+            }
+        }
+        m_view->setExtraSelections(marks);
+        if (!first.isNull()) {
+            const QRect at = m_view->cursorRect(first);
+            m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() + at.center().y() - m_view->viewport()->height() / 2);
+        }
     }
     // Printing comes with the web engine's module; a PDF is written here.
     void print(QWidget*, std::function<void(bool)> done) override
@@ -510,7 +545,10 @@ QString markWordsScript(const QStringList& words)
 
 void ArticleView::markWords(const QStringList& words)
 {
-    runJavaScript(markWordsScript(words));
+    if (auto* plain = dynamic_cast<PlainArticleView*>(m_backend.get()))
+        plain->markWords(words);
+    else
+        runJavaScript(markWordsScript(words));
 }
 
 void ArticleView::openMarked(const QString& relative, const QStringList& words)

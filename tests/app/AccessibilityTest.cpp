@@ -618,9 +618,15 @@ private slots:
             QVERIFY2(got.value<QImage>().isNull() != shown, qPrintable(name));
         }
 
-        // A link goes to the other page of the disc.
+        // What a full-text search found is marked, whatever its case.
+        view.markWords({ QStringLiteral("基本概念"), QStringLiteral("字也") });
+        QCOMPARE(text->extraSelections().size(), 2);
+        QCOMPARE(text->extraSelections().constFirst().cursor.selectedText(), QStringLiteral("基本概念"));
+
+        // A link goes to the other page of the disc, unmarked.
         emit text->anchorClicked(QUrl(QStringLiteral("SECOND.HTM")));
         QTRY_VERIFY(words->text(0, words->characterCount()).contains(QStringLiteral("第二篇的句子。")));
+        QVERIFY(text->extraSelections().isEmpty());
     }
 
     // A screen reader hears the find count as it changes, and Ctrl+D's word:
