@@ -451,6 +451,10 @@ private slots:
                                                          { &partners, QStringLiteral("合作伙伴") } };
         for (const auto& [window, name] : windows)
             QCOMPARE(accessible(window)->text(QAccessible::Name), name);
+        // The main menu is the main window.
+        TForm1 menu;
+        QCOMPARE(nameOf(&menu), QStringLiteral("主菜单"));
+        QCOMPARE(roleOf(&menu), QAccessible::Window);
     }
 
     void gamesScreenControlsAreNamed()
