@@ -5,6 +5,7 @@
 #include "app/AppDisc.h"
 #include "app/browser/ArticleView.h"
 #include "app/browser/FindBar.h"
+#include "app/browser/WarmWebView.h"
 #include "app/AssistiveTechnology.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -701,6 +702,26 @@ private slots:
         QVERIFY(!form->findChild<ArticleView*>());
         for (QWindow* window : QGuiApplication::topLevelWindows())
             QVERIFY2(window->title() != QLatin1String("Offscreen"), qPrintable(window->objectName()));
+    }
+
+    // A screen reader that starts while the web view waits on the main menu
+    // gets the reading view: the waiting web view goes at once.
+    void aScreenReaderStartingLaterGetsTheReadingView()
+    {
+        const auto form = openMainMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<ArticleView*>(), 20000);
+        QPointer<ArticleView> waiting = form->findChild<ArticleView*>();
+        QVERIFY(waiting->hasWebEngine());
+        qputenv("DISCFRONT_READING_VIEW", "1"); // as a screen reader's start makes it
+        const auto restore = qScopeGuard([] {
+            qunsetenv("DISCFRONT_READING_VIEW");
+            QAccessible::setActive(false);
+        });
+        QAccessible::setActive(true); // what Qt's bridge says as the bus enables
+        QTRY_VERIFY(!waiting);
+        QWidget parent;
+        std::unique_ptr<ArticleView> taken(warmweb::take(&parent, applicationDisc()));
+        QVERIFY(!taken->hasWebEngine());
     }
 
     // Someone listening has the web engine build the pages' accessibility;
