@@ -552,7 +552,7 @@ private slots:
 
         QTemporaryDir root;
         const QString disc = root.filePath("disc");
-        QImage picture(3, 2, QImage::Format_RGB32);
+        QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QByteArray png;
         {
@@ -607,6 +607,13 @@ private slots:
         words->setCursorPosition(3);
         QCOMPARE(words->cursorPosition(), 3);
 
+        // The page's picture is drawn, read from the disc.
+        const QImage shown = text->viewport()->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; ++y)
+            for (int x = 0; x < shown.width() && !red; ++x)
+                red = shown.pixel(x, y) == qRgb(255, 0, 0);
+        QVERIFY(red);
         // The picture from the disc, found whatever its letter case; nothing
         // from outside the disc, the file system or the network.
         const std::pair<QString, bool> pictures[] = {
