@@ -280,15 +280,40 @@ def main():
 
         press(button(app, "返回"))
         wait_for("the main menu again", lambda: button(app, captions[5]) if not button(app, "2002") else None)
+
+        def dialog(name):
+            for i in range(app.childCount):
+                window = app.getChildAtIndex(i)
+                if window is not None and window.getRole() == pyatspi.ROLE_DIALOG and window.name == name:
+                    return window
+            return None
+
+        # The games and partner screens: named dialogs, left by their own
+        # way back.
+        def question_answered_no():
+            # The partner screen asks first whether to install a PDF reader
+            # where none is installed (an alert named 警告): no.
+            for i in range(app.childCount):
+                window = app.getChildAtIndex(i)
+                if window is not None and window.getRole() == pyatspi.ROLE_ALERT and window.name == "警告":
+                    no = button(window, "否")
+                    if no:
+                        press(no)
+            return None
+
+        for caption, screen, back in (("游戏天地", "游戏天地", "返回"), ("合作伙伴", "合作伙伴", "返回主菜单")):
+            press(button(app, caption))
+            window = wait_for("the %s screen" % screen, lambda: dialog(screen) or question_answered_no())
+            way_back = wait_for("its %s" % back, lambda: button(window, back))
+            check_windows(app, "the %s screen" % screen)
+            press(way_back)
+            wait_for("the main menu again", lambda: None if dialog(screen) else True)
         press(button(app, captions[5]))
 
         def exit_button():
             # The exit screen's own, not the menu's button of the same caption.
-            for i in range(app.childCount):
-                window = app.getChildAtIndex(i)
-                if window is not None and window.getRole() == pyatspi.ROLE_DIALOG and window.name == "退出":
-                    return button(window, "退出")
-            return None
+            window = dialog("退出")
+            return button(window, "退出") if window else None
 
         end = wait_for("the exit screen's button", exit_button)
         check_windows(app, "the exit screen")
