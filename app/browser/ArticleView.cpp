@@ -16,6 +16,7 @@
 #include "platform/desktop/Module.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
@@ -33,6 +34,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -99,6 +101,130 @@ QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
     return nullptr;
 }
 
+// The plain view's text widget, as assistive technologies see it.
+class ReadingText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+};
+
+// What a screen reader is told of the plain view: a read-only text with a
+// caret (AT-SPI's 'text'), which it reads whole or moves through by line,
+// word and character. Qt presents a text browser as a label instead, which
+// screen readers take for a line to be read once.
+class ReadingTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadingTextAccessible(ReadingText* text)
+        : QAccessibleWidget(text, QAccessible::EditableText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        s.focusable = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        const QTextCursor c = view()->textCursor();
+        *start = *end = 0;
+        if (index == 0 && c.hasSelection()) {
+            *start = c.selectionStart();
+            *end = c.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.clearSelection();
+        view()->setTextCursor(c);
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            view()->setTextCursor(range(start, end));
+    }
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override { view()->setTextCursor(range(position, position)); }
+    QString text(int start, int end) const override
+    {
+        QString text = range(start, end).selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    int characterCount() const override { return view()->document()->characterCount() - 1; }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor c = range(offset, offset);
+        const QRect before = view()->cursorRect(c);
+        c.movePosition(QTextCursor::NextCharacter);
+        const QRect after = view()->cursorRect(c);
+        QRect r = before;
+        if (after.top() == before.top() && after.left() > before.left())
+            r.setRight(after.left() - 1);
+        return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int end) override
+    {
+        view()->setTextCursor(range(start, end));
+        view()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = offset;
+        *end = std::min(offset + 1, characterCount());
+        return {};
+    }
+
+    using QAccessibleWidget::text;
+
+private:
+    ReadingText* view() const { return static_cast<ReadingText*>(widget()); }
+    QTextCursor range(int start, int end) const
+    {
+        const int last = characterCount();
+        QTextCursor c(view()->document());
+        c.setPosition(std::clamp(start, 0, last));
+        c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+        return c;
+    }
+};
+
+QAccessibleInterface* readingTextAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QTextBrowser"))
+        if (auto* text = dynamic_cast<ReadingText*>(object))
+            return new ReadingTextAccessible(text);
+    return nullptr;
+}
+
+// Before the first plain view exists: Qt keeps the first interface it
+// made for a widget.
+void installReadingTextAccessible()
+{
+    static const bool installed = (QAccessible::installFactory(readingTextAccessible), true);
+    Q_UNUSED(installed);
+}
+
 // The plain view: Qt's rich text view, which follows links within the disc
 // and keeps a history. It reads what a page shows (pictures, style sheets)
 // from the disc, as the web view does, and its text is GBK like the rest of
@@ -109,7 +235,7 @@ QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
 class PlainArticleView : public ArticleViewBackend {
 public:
     PlainArticleView(QWidget* parent, ArticleViewHost host)
-        : m_view(new Browser(parent, host))
+        : m_view((installReadingTextAccessible(), new Browser(parent, host)))
         , m_host(std::move(host))
     {
         m_view->setOpenLinks(false);
@@ -240,10 +366,10 @@ public:
     }
 
 private:
-    class Browser : public QTextBrowser {
+    class Browser : public ReadingText {
     public:
         Browser(QWidget* parent, const ArticleViewHost& host)
-            : QTextBrowser(parent)
+            : ReadingText(parent)
             , m_host(host)
         {
         }
@@ -254,7 +380,7 @@ private:
         bool focusNextPrevChild(bool next) override
         {
             const QTextCursor before = textCursor();
-            const bool moved = QTextBrowser::focusNextPrevChild(next);
+            const bool moved = ReadingText::focusNextPrevChild(next);
             const QTextCursor after = textCursor();
             if (moved && hasFocus() && after != before && after.hasSelection()) {
                 QAccessibleTextSelectionEvent selected(this, after.selectionStart(), after.selectionEnd());

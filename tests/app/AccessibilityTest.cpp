@@ -598,14 +598,26 @@ private slots:
         QVERIFY(text->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
         QAccessibleInterface* iface = accessible(text);
         QVERIFY(iface && iface->textInterface());
+        // A text to move through, not a label to read once.
+        QCOMPARE(iface->role(), QAccessible::EditableText);
         QVERIFY(iface->state().readOnly);
+        QVERIFY(iface->state().multiLine);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("第一篇"));
         QAccessibleTextInterface* words = iface->textInterface();
         const QString all = words->text(0, words->characterCount());
         QVERIFY2(all.contains(QStringLiteral("先了解基本概念，再动手实践。丂字也在此。")), qPrintable(all));
-        // The caret moves through the text, as caret reading has it.
+        // The caret moves through the text, as caret reading has it, and the
+        // text is read by its lines and words.
         words->setCursorPosition(3);
         QCOMPARE(words->cursorPosition(), 3);
+        QCOMPARE(text->textCursor().position(), 3);
+        const int sentence = int(all.indexOf(QStringLiteral("先了解")));
+        int start = 0, end = 0;
+        const QString line = words->textAtOffset(sentence + 2, QAccessible::LineBoundary, &start, &end);
+        QVERIFY2(line.startsWith(QStringLiteral("先了解基本概念，再动手实践。丂字也在此。")), qPrintable(line));
+        QCOMPARE(start, sentence);
+        QVERIFY(words->characterRect(sentence).isValid());
+        QCOMPARE(words->offsetAtPoint(words->characterRect(sentence).center()), sentence);
 
         // The page's picture is drawn, read from the disc.
         const QImage shown = text->viewport()->grab().toImage();

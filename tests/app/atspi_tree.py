@@ -240,6 +240,10 @@ def main():
         node, text, whole = wait_for("the article's sentences through the Text interface", article)
         print("article (%s, %d characters): %s" % (node.getRoleName(), text.characterCount, whole[:60].replace("\n", " ")))
         assert text.characterCount == len(whole), (text.characterCount, len(whole))
+        # A text to move through, not a label read once; not to be typed in.
+        assert node.getRole() == pyatspi.ROLE_TEXT, node.getRoleName()
+        assert not node.getState().contains(pyatspi.STATE_EDITABLE), "the article is editable"
+        assert node.getState().contains(pyatspi.STATE_MULTI_LINE), "the article is one line"
         start = whole.index("先了解")
         assert text.setCaretOffset(start), "no caret"
         assert text.caretOffset == start, text.caretOffset
