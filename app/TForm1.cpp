@@ -20,6 +20,8 @@
 #include "platform/pictures/PictureFile.h"
 #include "platform/desktop/RegistryValue.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -35,6 +37,16 @@ TForm1* Form1 = nullptr;
 const QString TForm1::PortalAddress = QStringLiteral("https://www.example.com/");
 
 namespace {
+
+// The main menu is the program's main window, not a pane of one: a screen
+// reader is told it is a frame, as the other screens are dialogs.
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1"))
+        if (auto* form = qobject_cast<TForm1*>(object))
+            return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
 
 int screenWidth()
 {
@@ -61,6 +73,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Window)
 {
     Form1 = this;
+    static const bool factory = (QAccessible::installFactory(mainWindowAccessible), true);
+    Q_UNUSED(factory);
     // What a screen reader says as the window takes the keys at start.
     setAccessibleName(QStringLiteral("主菜单"));
     setFont(screenFont(QStringLiteral("SimSun"), 12));
@@ -121,6 +135,8 @@ void TForm1::setUpMenu()
     // on with what is there: the music still starts and EXIT still works.
     DiscApplication::guarded([this] {
         VSS1->BgPicture = QString::fromLatin1(disc::layout::MainPicture);
+        VSS1->Captions = disc::layout::MainCaptions;
+        VSS1->RaiseCommands = true;
         VSS1->HoverPicture = QString::fromLatin1(disc::layout::MainHoverPicture);
         VSS1->ShowBackground();
     });

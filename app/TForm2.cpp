@@ -2,13 +2,13 @@
 #include "platform/desktop/Timing.h"
 
 #include "AppDisc.h"
-#include "browser/Announce.h"
 #include "browser/ArticleList.h"
 #include "browser/ArticleView.h"
 #include "browser/WarmWebView.h"
 #include "disc/Limits.h"
 #include "DiscApplication.h"
 #include "browser/FindBar.h"
+#include "controls/ControlAccessibility.h"
 #include "browser/FullTextOpening.h"
 #include "ScreenFont.h"
 #include "platform/adapters/DiscError.h"
@@ -658,6 +658,7 @@ void TForm2::toggleBookmark()
     if (ListBox1->rows().holdsBookmarks())
         showSaved(true);
     QToolTip::showText(Bookmarks->mapToGlobal(QPoint(0, -Bookmarks->height() - 8)), platform::plainHint(said), Bookmarks);
+    controls::announce(this, said);
 }
 
 void TForm2::removeChosenBookmark()
@@ -769,7 +770,9 @@ void TForm2::showNotice(const QString& text, const QString& detail)
     Notice->move(WB->x() + 8, WB->geometry().bottom() - 3 - Notice->height());
     Notice->show();
     Notice->raise();
-    browser::announce(Notice, text, detail);
+    Notice->setAccessibleName(text);
+    Notice->setAccessibleDescription(detail);
+    controls::announce(this, text);
     m_noticeTime->start();
 }
 
@@ -792,14 +795,16 @@ void TForm2::openFind()
 void TForm2::closeFind()
 {
     ++m_findsAsked; // an answer still on its way is for the closed bar
-    const bool hadFocus = Find->isAncestorOf(QApplication::focusWidget());
-    Find->hide();
-    Find->Count->clear();
-    WB->findText(QString(), false);
-    if (hadFocus) {
+    // The keys go back before the bar hides: hiding it with them would
+    // hand them to the next control first, and a screen reader would hear
+    // both.
+    if (Find->isAncestorOf(QApplication::focusWidget())) {
         QWidget* back = m_focusBeforeFind && m_focusBeforeFind->isVisible() ? m_focusBeforeFind.data() : ListBox1;
         back->setFocus(Qt::OtherFocusReason);
     }
+    Find->hide();
+    Find->clearCount();
+    WB->findText(QString(), false);
 }
 
 void TForm2::findInPage(const QString& text, bool backward)
@@ -850,6 +855,15 @@ void TForm2::BULabel1Click(QObject*)
     ListBox1->setRows(std::make_unique<browser::TitleRows>(m_yearIndex, result, Edit1->text()));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+    else
+        sayHowManyFound();
+}
+
+void TForm2::sayHowManyFound()
+{
+    // The keys stay in the search box (Down goes on to the list): a screen
+    // reader hears what came of the search.
+    controls::announce(this, QStringLiteral("%1：%2 篇").arg(ListBox1->rows().name()).arg(ListBox1->rows().count()));
 }
 
 void TForm2::searchAllYears()
@@ -913,6 +927,8 @@ void TForm2::showFullTextHits()
     ListBox1->setRows(std::move(rows));
     if (ListBox1->rows().count() == 0)
         showMessage(QString::fromUtf8(archive::NoMatchMessage));
+    else
+        sayHowManyFound();
 }
 
 void TForm2::leaveFullText()

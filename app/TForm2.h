@@ -111,6 +111,8 @@ private:
     void searchAllYears();
     void fullTextSearch();
     void showFullTextHits();
+    // Tells a screen reader how many rows a search found.
+    void sayHowManyFound();
     void leaveFullText();
     void openFind();
     void closeFind();

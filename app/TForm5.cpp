@@ -55,26 +55,13 @@ void TForm5::FormShow()
         VSS1->HoverPicture = QString::fromLatin1(disc::layout::PartnerHoverPicture);
         connect(VSS1->BgShow(), &TCustomTransitionView::completed, this, &TForm5::markSettled);
         VSS1->ShowBackground();
+        VSS1->Captions = disc::layout::PartnerCaptions;
         buttons = VSS1->LoadButtons(QString::fromLatin1(disc::layout::PartnerButtonMap));
-        nameHomeButton();
     });
     // A screen without its picture or buttons (HOME among them) has no way
     // back but this: the error has been shown, the main menu comes back.
     if (!ok || !buttons)
         QTimer::singleShot(0, this, &QDialog::accept);
-}
-
-void TForm5::nameHomeButton()
-{
-    // HOME is this screen's way back: named as every screen's close control
-    // is, its hint from the disc kept as what it says more.
-    for (const TVSS::ButtonEntry& entry : VSS1->Buttons()) {
-        const QByteArray command(entry.CmdLine.data(), qstrnlen(entry.CmdLine.data(), entry.CmdLine.size()));
-        if (!entry.Image || command != disc::layout::partnermenu::Home)
-            continue;
-        entry.Image->setAccessibleDescription(entry.Image->accessibleName());
-        entry.Image->setAccessibleName(QStringLiteral("返回"));
-    }
 }
 
 void TForm5::VSS1BtnClick(QObject*, const QByteArray& szCmdLine, char)

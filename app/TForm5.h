@@ -22,7 +22,6 @@ public:
 
 private:
     void askForReader();
-    void nameHomeButton();
 };
 
 extern TForm5* Form5;

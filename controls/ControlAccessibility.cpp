@@ -13,6 +13,22 @@
 
 namespace controls {
 
+// What announce() speaks through: a point in a window's corner that draws
+// nothing and takes no click or key.
+class Notice : public QWidget {
+    Q_OBJECT
+public:
+    explicit Notice(QWidget* window)
+        : QWidget(window)
+    {
+        setObjectName(QStringLiteral("discfront-announcer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+    }
+};
+
 namespace {
 
 // A control whose Press action is its click. The click runs once the
@@ -141,6 +157,9 @@ protected:
 
 QAccessibleInterface* createInterface(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("controls::Notice"))
+        if (auto* notice = qobject_cast<Notice*>(object))
+            return new QAccessibleWidget(notice, QAccessible::Notification);
     if (className == QLatin1String("TImageEx"))
         if (auto* image = qobject_cast<TImageEx*>(object))
             return new HotAreaAccessible(image);
@@ -162,6 +181,23 @@ void installAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void announce(QWidget* near, const QString& text)
+{
+    if (!near)
+        return;
+    installAccessibility();
+    QWidget* window = near->window();
+    // A new notice for each word, named before it appears: a screen reader
+    // speaks a notification as it appears, and one that only changed its
+    // name could be read with the old name it has kept. The last one goes.
+    delete window->findChild<Notice*>(QString(), Qt::FindDirectChildrenOnly);
+    if (text.isEmpty())
+        return;
+    auto* notice = new Notice(window);
+    notice->setAccessibleName(accessibleText(text));
+    notice->setVisible(window->isVisible());
 }
 
 QString accessibleText(const QString& text)
@@ -242,3 +278,5 @@ void drawFocusRing(QPainter& painter, const QRect& rect, const QImage& inside)
 }
 
 } // namespace controls
+
+#include "ControlAccessibility.moc"

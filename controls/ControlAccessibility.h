@@ -5,6 +5,7 @@
 
 class QPainter;
 class QRect;
+class QWidget;
 
 namespace controls {
 
@@ -13,6 +14,14 @@ namespace controls {
 // picture button are push buttons whose Press action does what a click does.
 // Called by the controls themselves; safe to call again.
 void installAccessibility();
+
+// Says `text` to a screen reader now, for the window that holds `near`:
+// what the window shows for a moment or changes quietly (a tooltip, a count)
+// and would otherwise go unheard. The text is the name of a notice object
+// that appears in the window (a notification over AT-SPI, out of the
+// keyboard's and the pointer's way), one for each word, so that the same
+// words are said again; the window holds only the last one.
+void announce(QWidget* near, const QString& text);
 
 // Disc text made fit to be read out as a control's name: line breaks and
 // control characters become blanks, invisible format characters go, runs of

@@ -58,6 +58,24 @@ inline constexpr const char* MainCommands[] = { mainmenu::Archive, mainmenu::Par
                                                 mainmenu::Guide,   mainmenu::Portal,   mainmenu::Exit };
 inline constexpr const char* PartnerCommands[] = { partnermenu::KingsoftSite, partnermenu::KingsoftSetup, partnermenu::UleadSite,
                                                    partnermenu::UleadSetup,   partnermenu::UleadManual,   partnermenu::Home };
+// What each menu button says on its menu's picture, by its command word. The
+// picture's words are no text the program can read: these are given to a
+// screen reader as the buttons' names, the disc's hints as what they say
+// more. (The demo disc draws them on its pictures.)
+struct Caption {
+    const char* command;
+    const char* caption;
+};
+inline constexpr Caption MainCaptions[] = {
+    { mainmenu::Archive, "电子期刊" }, { mainmenu::Games, "游戏天地" },  { mainmenu::Partners, "合作伙伴" },
+    { mainmenu::Guide, "使用说明" },   { mainmenu::Portal, "访问网站" }, { mainmenu::Exit, "退出" },
+};
+inline constexpr Caption PartnerCaptions[] = {
+    { partnermenu::KingsoftSite, "金山网站" }, { partnermenu::KingsoftSetup, "安装金山毒霸" },
+    { partnermenu::UleadSite, "友立网站" },    { partnermenu::UleadSetup, "安装会声会影" },
+    { partnermenu::UleadManual, "会声会影手册" }, { partnermenu::Home, "返回主菜单" },
+};
+
 inline constexpr const char* MainButtonMap = "pubcd\\2002.brf";
 inline constexpr const char* PartnerButtonMap = "pubcd\\oem.brf";
 inline constexpr Menu MainMenu = { MainButtonMap, true, MainCommands, 6 };

@@ -225,10 +225,15 @@ bool TVSS::LoadButtons(const QString& fileName)
         image->setToolTip(platform::plainHint(hint));
         // A button without a hint is named by its command word rather than
         // not at all.
-        image->setAccessibleName(controls::accessibleText(
-            hint.isEmpty() ? QString::fromLatin1(m_buttons[i].CmdLine.data(),
-                                                 qstrnlen(m_buttons[i].CmdLine.data(), m_buttons[i].CmdLine.size()))
-                           : hint));
+        const std::string command(m_buttons[i].CmdLine.data(), qstrnlen(m_buttons[i].CmdLine.data(), m_buttons[i].CmdLine.size()));
+        if (const char* caption = captionOf(command)) {
+            // What the picture shows is the name, the hint what it says more.
+            image->setAccessibleName(QString::fromUtf8(caption));
+            if (hint != image->accessibleName())
+                image->setAccessibleDescription(controls::accessibleText(hint));
+        } else {
+            image->setAccessibleName(controls::accessibleText(hint.isEmpty() ? QString::fromLatin1(command) : hint));
+        }
         image->show();
     }
     if (map.stoppedBy(ErrorKind::BadValue))
@@ -242,6 +247,15 @@ bool TVSS::LoadButtons(const QString& fileName)
                 .arg(disc::limits::MaxButtons),
             QStringLiteral("Error"), platform::BoxIcon::Warning, platform::BoxButtons::Ok);
     return true;
+}
+
+const char* TVSS::captionOf(const std::string& command) const
+{
+    const std::string compared = RaiseCommands ? text936::raiseAscii(command) : command;
+    for (const disc::layout::Caption& c : Captions)
+        if (compared == c.command)
+            return c.caption;
+    return nullptr;
 }
 
 void TVSS::FreeButtons()

@@ -2,6 +2,7 @@
 
 #include "controls/TImageEx.h"
 #include "disc/Disc.h"
+#include "disc/Layout.h"
 #include "gfx/Bitmap.h"
 #include "controls/Events.h"
 #include "transition/TTransitionView.h"
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 // Turns a screen into a picture menu: the background picture comes on
@@ -37,6 +40,13 @@ public:
     // The disc the picture and button map names are on (found as it finds
     // them); until one is given every file is missing.
     void setDisc(const disc::Disc& disc) { m_disc = disc; }
+
+    // The words the menu picture shows on its buttons, by command word
+    // (compared with the command's letters raised when RaiseCommands): a
+    // button with a caption is named by it for a screen reader, its hint
+    // being its description; another is named by its hint.
+    std::span<const disc::layout::Caption> Captions;
+    bool RaiseCommands = false;
 
     // Operations.
     void AttachForm(QWidget* form);
@@ -64,6 +74,8 @@ public:
     bool isLit(int i) const;
 
 private:
+    // The caption of the button with that command line, or nullptr.
+    const char* captionOf(const std::string& command) const;
     void BgShowComplete(QObject* sender);
     void BgMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);
     void BtnMouseMove(QObject* sender, Qt::MouseButtons buttons, int x, int y);

@@ -175,6 +175,18 @@ void ArticleList::chooseQuietly(int row)
     scrollToItem(item(row));
 }
 
+void ArticleList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Qt's list tells assistive technologies that its new current row has
+    // the keys even when the keys are elsewhere (new rows after a search
+    // from the search box): a screen reader then hears two things take them
+    // and follows the wrong one. Only a list that has the keys says so.
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 void ArticleList::showHintAt(const QPoint& pos)
 {
     if (QListWidgetItem* under = itemAt(pos)) {

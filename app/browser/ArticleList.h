@@ -41,6 +41,7 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     std::unique_ptr<browser::ArticleRows> m_rows;

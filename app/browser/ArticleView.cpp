@@ -6,13 +6,18 @@
 #include "web/ArticleViewBackend.h"
 #include "app/AssistiveTechnology.h"
 #include "controls/ControlAccessibility.h"
+#include "controls/DesignScale.h"
 #include "disc/Disc.h"
 #include "disc/Limits.h"
 #include "platform/adapters/DiscFileDevice.h"
 #include "platform/adapters/DiscLink.h"
+#include "platform/adapters/Gbk.h"
+#include "platform/pictures/JpegDecoder.h"
 #include "platform/desktop/Launcher.h"
 #include "platform/desktop/Module.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QAbstractScrollArea>
@@ -22,13 +27,16 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QWheelEvent>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -95,18 +103,150 @@ QIODevice* openOnDisc(const disc::Disc& disc, QByteArray path, int& error)
     return nullptr;
 }
 
-// The stand-in: Qt's rich text view, which reads the pages' GBK through
-// their meta tags, follows links within the disc and keeps a history. It
-// reads what a page shows (pictures, style sheets) from the disc, as the web
-// view does.
+// The plain view's text widget, as assistive technologies see it.
+class ReadingText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+};
+
+// What a screen reader is told of the plain view: a read-only text with a
+// caret (AT-SPI's 'text'), which it reads whole or moves through by line,
+// word and character. Qt presents a text browser as a label instead, which
+// screen readers take for a line to be read once.
+class ReadingTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadingTextAccessible(ReadingText* text)
+        : QAccessibleWidget(text, QAccessible::EditableText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        s.focusable = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        const QTextCursor c = view()->textCursor();
+        *start = *end = 0;
+        if (index == 0 && c.hasSelection()) {
+            *start = c.selectionStart();
+            *end = c.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.clearSelection();
+        view()->setTextCursor(c);
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            view()->setTextCursor(range(start, end));
+    }
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override { view()->setTextCursor(range(position, position)); }
+    QString text(int start, int end) const override
+    {
+        QString text = range(start, end).selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    int characterCount() const override { return view()->document()->characterCount() - 1; }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor c = range(offset, offset);
+        const QRect before = view()->cursorRect(c);
+        c.movePosition(QTextCursor::NextCharacter);
+        const QRect after = view()->cursorRect(c);
+        QRect r = before;
+        if (after.top() == before.top() && after.left() > before.left())
+            r.setRight(after.left() - 1);
+        return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int end) override
+    {
+        view()->setTextCursor(range(start, end));
+        view()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = offset;
+        *end = std::min(offset + 1, characterCount());
+        return {};
+    }
+
+    using QAccessibleWidget::text;
+
+private:
+    ReadingText* view() const { return static_cast<ReadingText*>(widget()); }
+    QTextCursor range(int start, int end) const
+    {
+        const int last = characterCount();
+        QTextCursor c(view()->document());
+        c.setPosition(std::clamp(start, 0, last));
+        c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+        return c;
+    }
+};
+
+QAccessibleInterface* readingTextAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QTextBrowser"))
+        if (auto* text = dynamic_cast<ReadingText*>(object))
+            return new ReadingTextAccessible(text);
+    return nullptr;
+}
+
+// Before the first plain view exists: Qt keeps the first interface it
+// made for a widget.
+void installReadingTextAccessible()
+{
+    static const bool installed = (QAccessible::installFactory(readingTextAccessible), true);
+    Q_UNUSED(installed);
+}
+
+// The plain view: Qt's rich text view, which follows links within the disc
+// and keeps a history. It reads what a page shows (pictures, style sheets)
+// from the disc, as the web view does, and its text is GBK like the rest of
+// the disc's. It stands in when the web engine cannot be had, and it is the
+// reading view for a screen reader: unlike the engine's page, it offers its
+// text with a caret to assistive technologies (AT-SPI's Text interface), so
+// that say-all and reading by line, word or character work.
 class PlainArticleView : public ArticleViewBackend {
 public:
     PlainArticleView(QWidget* parent, ArticleViewHost host)
-        : m_view(new Browser(parent, host))
+        : m_view((installReadingTextAccessible(), new Browser(parent, host)))
         , m_host(std::move(host))
     {
         m_view->setOpenLinks(false);
         m_view->setOpenExternalLinks(false);
+        // A caret the reader moves through the text, as a screen reader's
+        // caret reading needs; links are still reached by Tab and followed
+        // by Enter.
+        m_view->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+        m_view->setAccessibleName(QStringLiteral("文章"));
         QObject::connect(m_view, &QTextBrowser::anchorClicked, m_view, [this](const QUrl& link) {
             const QUrl url = m_view->source().resolved(link);
             if (url.scheme() == QLatin1String(DiscScheme))
@@ -119,18 +259,40 @@ public:
     QWidget* widget() override { return m_view; }
     void load(const QUrl& url) override
     {
+        m_view->setExtraSelections({}); // the marks were the last page's
         m_view->setSource(url, QTextDocument::HtmlResource);
+        // Named by its title, as the web view's document is.
+        const QString title = m_view->documentTitle().simplified();
+        m_view->setAccessibleName(title.isEmpty() ? QStringLiteral("文章") : controls::accessibleText(title));
         if (m_host.loadFinished)
             m_host.loadFinished(!m_view->document()->isEmpty());
     }
     QUrl url() const override { return m_view->source(); }
-    void back() override { m_view->backward(); }
-    void forward() override { m_view->forward(); }
+    void back() override
+    {
+        m_view->setExtraSelections({});
+        m_view->backward();
+    }
+    void forward() override
+    {
+        m_view->setExtraSelections({});
+        m_view->forward();
+    }
     double zoomFactor() const override { return m_zoom; }
     void setZoomFactor(double factor) override
     {
-        m_view->zoomIn(static_cast<int>((factor - m_zoom) * 10));
+        // The text at the font the view was laid out with, times the factor
+        // (the reader's zoom and the screen's): exact at every step, and
+        // back to that font at 1.
+        if (!m_laidOutFont)
+            m_laidOutFont = m_view->font();
         m_zoom = factor;
+        QFont shown = *m_laidOutFont;
+        if (shown.pixelSize() > 0)
+            shown.setPixelSize(std::max(1, qRound(shown.pixelSize() * factor)));
+        else
+            shown.setPointSizeF(shown.pointSizeF() * factor);
+        m_view->setFont(shown);
     }
     void runJavaScript(const QString&, std::function<void(const QVariant&)> done) override
     {
@@ -173,6 +335,31 @@ public:
         if (done)
             done(int(marked + 1), int(found.size()));
     }
+    // Marks each occurrence of the words, without regard to case, as the
+    // web view's script does, and brings the first into view; the caret
+    // stays where it was.
+    void markWords(const QStringList& words)
+    {
+        QList<QTextEdit::ExtraSelection> marks;
+        QTextCursor first;
+        for (const QString& word : words) {
+            if (word.isEmpty())
+                continue;
+            for (QTextCursor c = m_view->document()->find(word, 0); !c.isNull(); c = m_view->document()->find(word, c)) {
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = c;
+                mark.format.setBackground(QColor(0xed, 0xbf, 0x45));
+                marks << mark;
+                if (first.isNull() || c.selectionStart() < first.selectionStart())
+                    first = c;
+            }
+        }
+        m_view->setExtraSelections(marks);
+        if (!first.isNull()) {
+            const QRect at = m_view->cursorRect(first);
+            m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() + at.center().y() - m_view->viewport()->height() / 2);
+        }
+    }
     // Printing comes with the web engine's module; a PDF is written here.
     void print(QWidget*, std::function<void(bool, const QString&)> done) override
     {
@@ -191,12 +378,30 @@ public:
     }
 
 private:
-    class Browser : public QTextBrowser {
+    class Browser : public ReadingText {
     public:
         Browser(QWidget* parent, const ArticleViewHost& host)
-            : QTextBrowser(parent)
+            : ReadingText(parent)
             , m_host(host)
         {
+        }
+        // Tab goes from link to link in the text, selecting each, before it
+        // leaves the page; the caret goes with it. Qt tells assistive
+        // technologies nothing of that move: they are told here, so that a
+        // screen reader reads the link reached.
+        bool focusNextPrevChild(bool next) override
+        {
+            const QTextCursor before = textCursor();
+            const bool moved = ReadingText::focusNextPrevChild(next);
+            const QTextCursor after = textCursor();
+            if (moved && hasFocus() && after != before && after.hasSelection()) {
+                QAccessibleTextSelectionEvent selected(this, after.selectionStart(), after.selectionEnd());
+                selected.setCursorPosition(after.position());
+                QAccessible::updateAccessibility(&selected);
+                QAccessibleTextCursorEvent caret(this, after.position());
+                QAccessible::updateAccessibility(&caret);
+            }
+            return moved;
         }
         void contextMenuEvent(QContextMenuEvent* event) override
         {
@@ -208,7 +413,10 @@ private:
             }
             menu->popup(event->globalPos());
         }
-        QVariant loadResource(int, const QUrl& name) override
+        // Everything a page shows comes from its own disc, through the same
+        // confined lookup as the web view's (no file:, no network), read
+        // within the bounds of the disc's pages and pictures.
+        QVariant loadResource(int type, const QUrl& name) override
         {
             const QUrl url = source().resolved(name);
             if (url.scheme() != QLatin1String(DiscScheme) || url.host() != m_host.discHost || !m_host.openOnDisc)
@@ -216,7 +424,25 @@ private:
             int error = 0;
             const std::unique_ptr<QIODevice> file(
                 m_host.openOnDisc(platform::linkPathBytes(url), error));
-            return file ? file->readAll() : QVariant(); // bounded by openOnDisc
+            if (!file)
+                return {};
+            switch (type) {
+            case QTextDocument::HtmlResource:
+            case QTextDocument::StyleSheetResource: {
+                if (file->size() > qint64(disc::limits::PageFileBytes))
+                    return {};
+                return platform::fromGbk(file->readAll());
+            }
+            case QTextDocument::ImageResource: {
+                QImageReader reader(file.get());
+                const QSize size = reader.size();
+                if (!size.isValid() || !platform::pictureSizeAllowed(size.width(), size.height()))
+                    return {};
+                return reader.read();
+            }
+            default:
+                return {};
+            }
         }
 
     private:
@@ -226,6 +452,7 @@ private:
     Browser* m_view;
     ArticleViewHost m_host;
     double m_zoom = 1.0;
+    std::optional<QFont> m_laidOutFont;
 };
 
 // The ring round the page while the keys go to it: the page is a stop of
@@ -270,7 +497,9 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
     host.openInBrowser = [](const QUrl& url) { platform::Launcher::openWebAddress(url); };
     host.openOnDisc = [disc](const QByteArray& path, int& error) { return openOnDisc(disc, path, error); };
     host.pageActions = [this] { return m_pageActions; };
-    if (CreateArticleViewBackend create = loadModule()) {
+    if (usesReadingView()) {
+        // Nothing of the web engine is loaded, nor warmed.
+    } else if (CreateArticleViewBackend create = loadModule()) {
         m_backend.reset(create(ArticleViewBackend::Version, this, host));
         // A module left from another version of the program refuses.
         static bool said = false;
@@ -280,6 +509,9 @@ ArticleView::ArticleView(const disc::Disc& disc, QWidget* parent)
     m_webEngine = static_cast<bool>(m_backend);
     if (!m_backend)
         m_backend = std::make_unique<PlainArticleView>(this, host);
+    // Full screen, the page grows by the zoom (see setDesignScale), the
+    // plain view's text too.
+    setProperty(design::OwnFontProperty, true);
     setFocusProxy(m_backend->widget());
     m_backend->widget()->setGeometry(rect());
     m_focusRing = new PageFocusRing(this);
@@ -351,6 +583,14 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool ArticleView::usesReadingView()
+{
+    const QByteArray chosen = qgetenv("DISCFRONT_READING_VIEW");
+    if (chosen == "0" || chosen == "1")
+        return chosen == "1";
+    return assistive::listening();
+}
+
 bool ArticleView::hasPage(const disc::Disc& disc, const QString& page)
 {
     int error = 0;
@@ -376,9 +616,7 @@ void ArticleView::setZoomFactor(double factor) { m_backend->setZoomFactor(factor
 
 void ArticleView::setDesignScale(qreal factor)
 {
-    // The plain view's text is in the view's font, which grows with the
-    // screen's already.
-    if (!hasWebEngine() || factor <= 0 || factor == m_designScale)
+    if (factor <= 0 || factor == m_designScale)
         return;
     const double zoom = zoomFactor();
     m_designScale = factor;
@@ -467,7 +705,10 @@ QString markWordsScript(const QStringList& words)
 
 void ArticleView::markWords(const QStringList& words)
 {
-    runJavaScript(markWordsScript(words));
+    if (auto* plain = dynamic_cast<PlainArticleView*>(m_backend.get()))
+        plain->markWords(words);
+    else
+        runJavaScript(markWordsScript(words));
 }
 
 void ArticleView::openMarked(const QString& relative, const QStringList& words)

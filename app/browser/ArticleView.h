@@ -16,7 +16,9 @@ class QAction;
 // loaded on first use: starting the program then neither loads a hundred
 // megabytes of browser nor starts OpenGL for it before the main menu shows.
 // Should the module be missing or refuse, pages are shown by a plain HTML
-// view instead (no scripts), and standard error says why once.
+// view instead (no scripts), and standard error says why once. The plain
+// view is also the reading view while a screen reader listens (see
+// usesReadingView).
 //
 // Either way the view shows its disc and nothing else: its
 // pages are served from the disc under addresses of its own (see
@@ -71,6 +73,12 @@ public:
     void printToPdf(const QString& file, std::function<void(bool ok)> done);
     // The program's commands on the page, at the end of its context menu.
     void setPageActions(const QList<QAction*>& actions) { m_pageActions = actions; }
+    // Whether pages are shown in the plain reading view rather than by the
+    // web engine: while an assistive technology listens (a screen reader
+    // reads the plain view's text with a caret, the engine's page offers it
+    // no text), unless DISCFRONT_READING_VIEW says which (1: the reading
+    // view, 0: the web view). Read as each view is made.
+    static bool usesReadingView();
     // Whether the view would show the page at that path on the disc.
     static bool hasPage(const disc::Disc& disc, const QString& page);
     // The widget the page is painted in.

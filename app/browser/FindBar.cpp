@@ -1,5 +1,7 @@
 #include "FindBar.h"
 
+#include "controls/ControlAccessibility.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -106,10 +108,27 @@ void FindBar::open()
 
 void FindBar::showCount(int active, int matches)
 {
-    if (Text->text().isEmpty())
-        Count->clear();
-    else if (matches <= 0)
-        Count->setText(QStringLiteral("无匹配"));
-    else
-        Count->setText(QStringLiteral("%1/%2").arg(active).arg(matches));
+    QString shown, said;
+    if (Text->text().isEmpty()) {
+    } else if (matches <= 0) {
+        shown = said = QStringLiteral("无匹配");
+    } else {
+        shown = QStringLiteral("%1/%2").arg(active).arg(matches);
+        said = QStringLiteral("第 %1 个，共 %2 个匹配").arg(active).arg(matches);
+    }
+    if (shown == Count->text())
+        return;
+    setCount(shown);
+    if (!said.isEmpty())
+        controls::announce(this, said);
+}
+
+void FindBar::clearCount() { setCount(QString()); }
+
+void FindBar::setCount(const QString& shown)
+{
+    Count->setText(shown);
+    // A screen reader reads the count with the label, and hears it change
+    // while the keys stay in the text box.
+    Count->setAccessibleName(shown.isEmpty() ? QStringLiteral("匹配数") : QStringLiteral("匹配数 %1").arg(shown));
 }

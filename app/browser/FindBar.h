@@ -28,11 +28,16 @@ public:
     // typing replaces it.
     void open();
     // What was found for the text: the marked match (from 1) of how many.
+    // Said to a screen reader too when it changes.
     void showCount(int active, int matches);
+    void clearCount();
 
 signals:
     // The text is to be found: the next match, or the one before.
     void findRequested(const QString& text, bool backward);
     // The close button was pressed.
     void closeRequested();
+
+private:
+    void setCount(const QString& shown);
 };

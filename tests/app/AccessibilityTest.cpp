@@ -4,6 +4,8 @@
 
 #include "app/AppDisc.h"
 #include "app/browser/ArticleView.h"
+#include "app/browser/FindBar.h"
+#include "app/browser/WarmWebView.h"
 #include "app/AssistiveTechnology.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
@@ -13,6 +15,7 @@
 #include "app/TScreen.h"
 #include "controls/ControlAccessibility.h"
 #include "disc/Layout.h"
+#include "platform/adapters/Gbk.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "support/DiscFixture.h"
 #include "support/WhenShown.h"
@@ -22,6 +25,11 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBuffer>
+#include <QScopeGuard>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QWindow>
 #include <QCheckBox>
 #include <QCursor>
 #include <QKeyEvent>
@@ -94,8 +102,10 @@ double contrast(QRgb a, QRgb b)
 //   0 EBOOK  1 GAME
 //   2 OEM    3 BOOK
 //   4 MAVRO  5 EXIT
-const char* const MainMenuHints[] = { "阅读1998—2002年全部文章", "六款精选小游戏",
-    "合作伙伴的软件与网站", "光盘使用说明", "访问本刊网站", "退出光盘" };
+// Each with its caption on the picture and its hint in the button map.
+const std::pair<const char*, const char*> MainMenuButtons[] = { { "电子期刊", "阅读1998—2002年全部文章" },
+    { "游戏天地", "六款精选小游戏" }, { "合作伙伴", "合作伙伴的软件与网站" }, { "使用说明", "光盘使用说明" },
+    { "访问网站", "访问本刊网站" }, { "退出", "退出光盘" } };
 
 } // namespace
 
@@ -151,16 +161,16 @@ private slots:
 
     void cleanupTestCase() { m_arrowMenu.reset(); }
 
-    void mainMenuButtonsAreNamedByTheirHints()
+    // Named by what the picture shows on them; the disc's hint (their
+    // tooltip) is what they say more, as plain text.
+    void mainMenuButtonsAreNamedByTheirCaptions()
     {
         const auto form = openMainMenu();
         for (int i = 0; i < 6; ++i) {
             TImageEx* button = form->VSS1->button(i);
-            VERIFY_BUTTON(button, QString::fromUtf8(MainMenuHints[i]));
+            VERIFY_BUTTON(button, QString::fromUtf8(MainMenuButtons[i].first));
             QVERIFY(accessible(button)->state().focusable);
-            QVERIFY(accessible(button)
-                        ->text(QAccessible::Description)
-                        .isEmpty()); // not the rich-text tooltip
+            QCOMPARE(accessible(button)->text(QAccessible::Description), QString::fromUtf8(MainMenuButtons[i].second));
         }
     }
 
@@ -442,6 +452,10 @@ private slots:
                                                          { &partners, QStringLiteral("合作伙伴") } };
         for (const auto& [window, name] : windows)
             QCOMPARE(accessible(window)->text(QAccessible::Name), name);
+        // The main menu is the main window.
+        TForm1 menu;
+        QCOMPARE(nameOf(&menu), QStringLiteral("主菜单"));
+        QCOMPARE(roleOf(&menu), QAccessible::Window);
     }
 
     void gamesScreenControlsAreNamed()
@@ -480,7 +494,7 @@ private slots:
             TImageEx* button = screen.VSS1->button(i);
             QCOMPARE(roleOf(button), QAccessible::Button);
             QVERIFY(pressable(button));
-            if (nameOf(button) == QStringLiteral("返回")) {
+            if (nameOf(button) == QStringLiteral("返回主菜单")) {
                 ++homes;
                 QCOMPARE(accessible(button)->text(QAccessible::Description),
                     QStringLiteral("回到主菜单"));
@@ -513,6 +527,234 @@ private slots:
                   return false;
               };
         QVERIFY(!reaches(accessible(qApp), 0));
+    }
+
+    // While a screen reader listens the article is shown in a plain text
+    // view: its text, with a caret, is what the Text interface offers, read
+    // from the disc's GBK; what a page shows comes from its own disc only.
+    void theReadingViewOffersTheArticlesText()
+    {
+        const bool alwaysOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        const QByteArray savedAlwaysOn = qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        const auto restore = qScopeGuard([&] {
+            if (alwaysOn)
+                qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", savedAlwaysOn);
+            else
+                qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+            qunsetenv("DISCFRONT_READING_VIEW");
+        });
+        qunsetenv("DISCFRONT_READING_VIEW");
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        QVERIFY(ArticleView::usesReadingView());
+        qputenv("DISCFRONT_READING_VIEW", "0"); // the reader's choice
+        QVERIFY(!ArticleView::usesReadingView());
+        qputenv("DISCFRONT_READING_VIEW", "1");
+
+        QTemporaryDir root;
+        const QString disc = root.filePath("disc");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        writeFile(root.filePath("outside.png"), png);
+        writeFile(disc + "/PIC/Logo.PNG", png);
+        QVERIFY(QFile::link(root.filePath("outside.png"), disc + "/PIC/escape.png"));
+        // A bitmap's header that asks for 100000 x 100000 pixels.
+        QByteArray huge("BM");
+        auto le32 = [&huge](quint32 v) { for (int i = 0; i < 4; ++i) huge += char((v >> (8 * i)) & 0xff); };
+        le32(54 + 4); le32(0); le32(54); le32(40); le32(100000); le32(100000);
+        huge += QByteArray("\x01\x00\x18\x00", 4);
+        for (int i = 0; i < 6; ++i) le32(0);
+        huge += QByteArray(4, '\0');
+        writeFile(disc + "/PIC/huge.bmp", huge);
+        // 丂 is GBK only (bytes 81 40): GB2312 would turn it into other text.
+        writeFile(disc + "/DATA/2002/HTM/First.htm",
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+            "<title>" + platform::toGbk(QStringLiteral("第一篇")) + "</title></head><body><p>"
+            + platform::toGbk(QStringLiteral("先了解基本概念，再动手实践。")) + QByteArray("\x81\x40", 2)
+            + platform::toGbk(QStringLiteral("字也在此。")) + "</p><img src=\"../../../pic/logo.png\">"
+            "<a href=\"SECOND.HTM\">" + platform::toGbk(QStringLiteral("下一篇")) + "</a></body></html>");
+        writeFile(disc + "/DATA/2002/HTM/second.htm",
+            "<html><body><p>" + platform::toGbk(QStringLiteral("第二篇的句子。")) + "</p></body></html>");
+        auto opened = disc::Disc::openFolder(disc.toStdString());
+        QVERIFY(opened);
+
+        ArticleView view(*opened);
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.hasWebEngine());
+        QSignalSpy loaded(&view, &ArticleView::loadFinished);
+        view.open(QStringLiteral("data\\2002\\htm\\FIRST.HTM"));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.constFirst().constFirst().toBool(), true);
+        auto* text = view.findChild<QTextBrowser*>();
+        QVERIFY(text);
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QVERIFY(text->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+        QAccessibleInterface* iface = accessible(text);
+        QVERIFY(iface && iface->textInterface());
+        // A text to move through, not a label to read once.
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QVERIFY(iface->state().readOnly);
+        QVERIFY(iface->state().multiLine);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("第一篇"));
+        QAccessibleTextInterface* words = iface->textInterface();
+        const QString all = words->text(0, words->characterCount());
+        QVERIFY2(all.contains(QStringLiteral("先了解基本概念，再动手实践。丂字也在此。")), qPrintable(all));
+        // The caret moves through the text, as caret reading has it, and the
+        // text is read by its lines and words.
+        words->setCursorPosition(3);
+        QCOMPARE(words->cursorPosition(), 3);
+        QCOMPARE(text->textCursor().position(), 3);
+        const int sentence = int(all.indexOf(QStringLiteral("先了解")));
+        int start = 0, end = 0;
+        const QString line = words->textAtOffset(sentence + 2, QAccessible::LineBoundary, &start, &end);
+        QVERIFY2(line.startsWith(QStringLiteral("先了解基本概念，再动手实践。丂字也在此。")), qPrintable(line));
+        QCOMPARE(start, sentence);
+        QVERIFY(words->characterRect(sentence).isValid());
+        QCOMPARE(words->offsetAtPoint(words->characterRect(sentence).center()), sentence);
+
+        // The page's picture is drawn, read from the disc.
+        const QImage shown = text->viewport()->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; ++y)
+            for (int x = 0; x < shown.width() && !red; ++x)
+                red = shown.pixel(x, y) == qRgb(255, 0, 0);
+        QVERIFY(red);
+        // The picture from the disc, found whatever its letter case; nothing
+        // from outside the disc, the file system or the network.
+        const std::pair<QString, bool> pictures[] = {
+            { QStringLiteral("../../../pic/logo.png"), true },
+            { QStringLiteral("/PIC/LOGO.png"), true },
+            { QStringLiteral("../../../../outside.png"), false },
+            { QStringLiteral("../../../pic/escape.png"), false },
+            { QUrl::fromLocalFile(root.filePath("outside.png")).toString(), false },
+            { QStringLiteral("http://127.0.0.1/logo.png"), false },
+            { QStringLiteral("../../../pic/huge.bmp"), false },
+        };
+        for (const auto& [name, shown] : pictures) {
+            const QVariant got = text->loadResource(QTextDocument::ImageResource, QUrl(name));
+            QVERIFY2(got.value<QImage>().isNull() != shown, qPrintable(name));
+        }
+
+        // What a full-text search found is marked, whatever its case.
+        view.markWords({ QStringLiteral("基本概念"), QStringLiteral("字也") });
+        QCOMPARE(text->extraSelections().size(), 2);
+        QCOMPARE(text->extraSelections().constFirst().cursor.selectedText(), QStringLiteral("基本概念"));
+
+        // A link goes to the other page of the disc, unmarked.
+        emit text->anchorClicked(QUrl(QStringLiteral("SECOND.HTM")));
+        QTRY_VERIFY(words->text(0, words->characterCount()).contains(QStringLiteral("第二篇的句子。")));
+        QVERIFY(text->extraSelections().isEmpty());
+
+        // Its text follows the zoom exactly, out as well as in, and the
+        // screen's factor on top of it (full screen).
+        const qreal laidOut = QFontInfo(text->font()).pointSizeF();
+        const auto shownAt = [&](double zoom, qreal screen) {
+            view.setDesignScale(screen);
+            view.setZoomFactor(zoom);
+            return QFontInfo(text->font()).pointSizeF() / laidOut;
+        };
+        QVERIFY(std::abs(shownAt(0.9, 1.0) - 0.9) < 0.06);
+        QVERIFY(std::abs(shownAt(1.5, 1.0) - 1.5) < 0.06);
+        QVERIFY(std::abs(shownAt(1.5, 1.8) - 2.7) < 0.1);
+        QCOMPARE(view.zoomFactor(), 1.5);
+        QCOMPARE(shownAt(1.0, 1.0), 1.0);
+    }
+
+    // A screen reader hears the find count as it changes, and Ctrl+D's word:
+    // each a notification of the window that appears named by the words (a
+    // screen reader speaks a notification as it appears).
+    void theFindCountIsSaidAsItChanges()
+    {
+        QWidget window;
+        window.resize(400, 100);
+        FindBar bar(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // What appears, as it appears.
+        struct Listener : QObject {
+            QStringList said;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("discfront-announcer")) {
+                    auto* notice = static_cast<QWidget*>(watched);
+                    if (roleOf(notice) == QAccessible::Notification && notice->focusPolicy() == Qt::NoFocus)
+                        said.append(nameOf(watched));
+                }
+                return false;
+            }
+        } listener;
+        qApp->installEventFilter(&listener);
+
+        controls::announce(&bar, QStringLiteral("已收藏：文章"));
+        QCOMPARE(listener.said, QStringList { QStringLiteral("已收藏：文章") });
+        listener.said.clear();
+        bar.open();
+        bar.Text->setText(QStringLiteral("期"));
+        struct Step {
+            int active, matches;
+            QString shown, spoken;
+        };
+        const Step steps[] = {
+            { 1, 4, "1/4", "第 1 个，共 4 个匹配" },
+            { 1, 4, "1/4", QString() }, // the same again: nothing new to say
+            { 2, 4, "2/4", "第 2 个，共 4 个匹配" },
+            { 0, 0, "无匹配", "无匹配" },
+        };
+        for (const Step& step : steps) {
+            bar.showCount(step.active, step.matches);
+            QCOMPARE(bar.Count->text(), step.shown);
+            QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数 ") + step.shown);
+            QCOMPARE(listener.said, step.spoken.isEmpty() ? QStringList() : QStringList { step.spoken });
+            listener.said.clear();
+        }
+        bar.clearCount();
+        QCOMPARE(nameOf(bar.Count), QStringLiteral("匹配数"));
+        // The same words again are said again; the window holds one notice.
+        controls::announce(&bar, QStringLiteral("无匹配"));
+        QCOMPARE(listener.said, QStringList { QStringLiteral("无匹配") });
+        QCOMPARE(window.findChildren<QWidget*>(QStringLiteral("discfront-announcer")).size(), 1);
+    }
+
+    // The reading view needs no web engine: none is warmed on the main menu,
+    // and no hidden window of the engine's is left for a screen reader.
+    void noWebViewWaitsForAReader()
+    {
+        qputenv("DISCFRONT_READING_VIEW", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("DISCFRONT_READING_VIEW"); });
+        const auto form = openMainMenu();
+        // The view would be made just after the opening's first frame: long
+        // before its end, which openMainMenu waits for.
+        QCoreApplication::processEvents();
+        QVERIFY(!form->findChild<ArticleView*>());
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            QVERIFY2(window->title() != QLatin1String("Offscreen"), qPrintable(window->objectName()));
+    }
+
+    // A screen reader that starts while the web view waits on the main menu
+    // gets the reading view: the waiting web view goes at once.
+    void aScreenReaderStartingLaterGetsTheReadingView()
+    {
+        const auto form = openMainMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<ArticleView*>(), 20000);
+        QPointer<ArticleView> waiting = form->findChild<ArticleView*>();
+        QVERIFY(waiting->hasWebEngine());
+        qputenv("DISCFRONT_READING_VIEW", "1"); // as a screen reader's start makes it
+        const auto restore = qScopeGuard([] {
+            qunsetenv("DISCFRONT_READING_VIEW");
+            QAccessible::setActive(false);
+        });
+        QAccessible::setActive(true); // what Qt's bridge says as the bus enables
+        QTRY_VERIFY(!waiting);
+        QWidget parent;
+        std::unique_ptr<ArticleView> taken(warmweb::take(&parent, applicationDisc()));
+        QVERIFY(!taken->hasWebEngine());
     }
 
     // Someone listening has the web engine build the pages' accessibility;

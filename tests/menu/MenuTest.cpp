@@ -252,6 +252,42 @@ private slots:
         QCOMPARE(menu->button(0)->geometry(), QRect(200, 200, 50, 50));
     }
 
+    // A button whose command has a caption is named by it, its hint its
+    // description; the others keep their hint (or command) as name.
+    void buttonsAreNamedByTheirCaptions_data()
+    {
+        QTest::addColumn<QByteArray>("brf");
+        QTest::addColumn<bool>("raise");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("descriptions");
+        const QByteArray lower = "[BRF INFO]\r\n2\r\n"
+                                 "a\r\n0\r\n0\r\n100\r\n50\r\nebook\r\nRead\r\n"
+                                 "b\r\n100\r\n0\r\n100\r\n50\r\nQUIT\r\nLeave\r\n";
+        QTest::newRow("as written") << threeButtons() << false
+                                    << QStringList { "电子期刊", "游戏天地", "" } << QStringList { "", "Games", "" };
+        QTest::newRow("raised for the main menu") << lower << true << QStringList { "电子期刊", "Leave" }
+                                                  << QStringList { "Read", "" };
+        QTest::newRow("compared exactly for the partner menu") << lower << false << QStringList { "Read", "Leave" }
+                                                               << QStringList { "", "" };
+    }
+
+    void buttonsAreNamedByTheirCaptions()
+    {
+        QFETCH(QByteArray, brf);
+        QFETCH(bool, raise);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, descriptions);
+        writeBrf("captions.brf", brf);
+        TVSS* menu = makeMenu(false);
+        menu->Captions = disc::layout::MainCaptions;
+        menu->RaiseCommands = raise;
+        QVERIFY(menu->LoadButtons("captions.brf"));
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(menu->button(i)->accessibleName(), names[i]);
+            QCOMPARE(menu->button(i)->accessibleDescription(), descriptions[i]);
+        }
+    }
+
     void fileProblemsShowTheirMessages()
     {
         TVSS* menu = makeMenu(false);

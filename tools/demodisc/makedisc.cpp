@@ -21,22 +21,42 @@ QString onDisc(const char* relative)
     return QString::fromLatin1(relative).replace('\\', '/');
 }
 
+// The caption the program names a command's button by, drawn on the picture.
+template<size_t N>
+QString captionOf(const layout::Caption (&captions)[N], const char* command)
+{
+    for (const layout::Caption& c : captions)
+        if (qstrcmp(c.command, command) == 0)
+            return QString::fromUtf8(c.caption);
+    return QString::fromLatin1(command);
+}
+
+MenuButton mainButton(QRect rect, const char* command, const QString& hint)
+{
+    return { rect, command, captionOf(layout::MainCaptions, command), hint };
+}
+
+MenuButton partnerButton(QRect rect, const char* command, const QString& hint)
+{
+    return { rect, command, captionOf(layout::PartnerCaptions, command), hint };
+}
+
 const QVector<MenuButton> MainButtons = {
-    { { 100, 220, 260, 70 }, layout::mainmenu::Archive, QStringLiteral("电子期刊"), QStringLiteral("阅读1998—2002年全部文章") },
-    { { 440, 220, 260, 70 }, layout::mainmenu::Games, QStringLiteral("游戏天地"), QStringLiteral("六款精选小游戏") },
-    { { 100, 320, 260, 70 }, layout::mainmenu::Partners, QStringLiteral("合作伙伴"), QStringLiteral("合作伙伴的软件与网站") },
-    { { 440, 320, 260, 70 }, layout::mainmenu::Guide, QStringLiteral("使用说明"), QStringLiteral("光盘使用说明") },
-    { { 100, 420, 260, 70 }, layout::mainmenu::Portal, QStringLiteral("访问网站"), QStringLiteral("访问本刊网站") },
-    { { 440, 420, 260, 70 }, layout::mainmenu::Exit, QStringLiteral("退出"), QStringLiteral("退出光盘") },
+    mainButton({ 100, 220, 260, 70 }, layout::mainmenu::Archive, QStringLiteral("阅读1998—2002年全部文章")),
+    mainButton({ 440, 220, 260, 70 }, layout::mainmenu::Games, QStringLiteral("六款精选小游戏")),
+    mainButton({ 100, 320, 260, 70 }, layout::mainmenu::Partners, QStringLiteral("合作伙伴的软件与网站")),
+    mainButton({ 440, 320, 260, 70 }, layout::mainmenu::Guide, QStringLiteral("光盘使用说明")),
+    mainButton({ 100, 420, 260, 70 }, layout::mainmenu::Portal, QStringLiteral("访问本刊网站")),
+    mainButton({ 440, 420, 260, 70 }, layout::mainmenu::Exit, QStringLiteral("退出光盘")),
 };
 
 const QVector<MenuButton> PartnerButtons = {
-    { { 100, 220, 260, 70 }, layout::partnermenu::KingsoftSite, QStringLiteral("金山网站"), QStringLiteral("访问金山公司网站") },
-    { { 440, 220, 260, 70 }, layout::partnermenu::KingsoftSetup, QStringLiteral("安装金山毒霸"), QStringLiteral("从光盘安装金山毒霸") },
-    { { 100, 320, 260, 70 }, layout::partnermenu::UleadSite, QStringLiteral("友立网站"), QStringLiteral("访问友立公司网站") },
-    { { 440, 320, 260, 70 }, layout::partnermenu::UleadSetup, QStringLiteral("安装会声会影"), QStringLiteral("从光盘安装会声会影试用版") },
-    { { 100, 420, 260, 70 }, layout::partnermenu::UleadManual, QStringLiteral("会声会影手册"), QStringLiteral("打开会声会影使用手册（PDF）") },
-    { { 440, 420, 260, 70 }, layout::partnermenu::Home, QStringLiteral("返回主菜单"), QStringLiteral("回到主菜单") },
+    partnerButton({ 100, 220, 260, 70 }, layout::partnermenu::KingsoftSite, QStringLiteral("访问金山公司网站")),
+    partnerButton({ 440, 220, 260, 70 }, layout::partnermenu::KingsoftSetup, QStringLiteral("从光盘安装金山毒霸")),
+    partnerButton({ 100, 320, 260, 70 }, layout::partnermenu::UleadSite, QStringLiteral("访问友立公司网站")),
+    partnerButton({ 440, 320, 260, 70 }, layout::partnermenu::UleadSetup, QStringLiteral("从光盘安装会声会影试用版")),
+    partnerButton({ 100, 420, 260, 70 }, layout::partnermenu::UleadManual, QStringLiteral("打开会声会影使用手册（PDF）")),
+    partnerButton({ 440, 420, 260, 70 }, layout::partnermenu::Home, QStringLiteral("回到主菜单")),
 };
 
 QString buttonMap(const QVector<MenuButton>& buttons)
