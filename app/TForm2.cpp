@@ -241,6 +241,8 @@ TForm2::TForm2(QWidget* parent)
             pageLoaded(ok);
     });
     setWindowTitle(titled(QStringLiteral("电子期刊")));
+    // To a screen reader the window is the screen, then its article.
+    setAccessibleName(QStringLiteral("电子期刊"));
 
     // The list's and the search box's keys and pointer (the page's are the
     // view's own: see ArticleView::eventFilter).
@@ -548,6 +550,8 @@ void TForm2::pageLoaded(bool ok)
             markYear(*year);
     const std::optional<ReadArticle> article = articleAt(url, row);
     setWindowTitle(titled(article ? article->shown() : QStringLiteral("电子期刊")));
+    setAccessibleName(article ? QStringLiteral("电子期刊：%1").arg(controls::accessibleText(article->shown()))
+                              : QStringLiteral("电子期刊"));
     // The page as a stop of the keys is named by its article (the web
     // engine paints and takes the keys in a widget of its own).
     for (QWidget* page = WB->pageWidget(); page && page != this; page = page->parentWidget())

@@ -452,6 +452,15 @@ private slots:
                                                          { &partners, QStringLiteral("合作伙伴") } };
         for (const auto& [window, name] : windows)
             QCOMPARE(accessible(window)->text(QAccessible::Name), name);
+        // The archive browser, then the article it shows.
+        TForm2 browser;
+        QSignalSpy settled(&browser, &TScreen::settled);
+        browser.show();
+        QVERIFY(settled.wait(20000));
+        const QString named = nameOf(&browser), screen = QStringLiteral("电子期刊：");
+        QVERIFY2(named.startsWith(screen) && named.size() > screen.size()
+                     && browser.windowTitle() == named.mid(screen.size()) + QStringLiteral(" — discfront"),
+                 qPrintable(named));
         // The main menu is the main window.
         TForm1 menu;
         QCOMPARE(nameOf(&menu), QStringLiteral("主菜单"));

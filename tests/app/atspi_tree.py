@@ -88,13 +88,16 @@ def windows(app):
     return found
 
 
-def check_windows(app, where):
-    """Every window is named after its screen; none is a hidden one of the
-    program's own (the web engine's 'Offscreen' frame)."""
+def check_windows(app, where, screen=None):
+    """Every window is named after its screen (`screen`, the one in front,
+    among them); none is a hidden one of the program's own (the web engine's
+    'Offscreen' frame)."""
     listed = windows(app)
     print("windows at %s:" % where, listed)
     assert all(name.strip() for name, _ in listed), ("an unnamed window", where, listed)
     assert not any(name == "Offscreen" for name, _ in listed), ("'Offscreen' in the tree", where, listed)
+    if screen:
+        assert any(name.startswith(screen) for name, _ in listed), ("no window named " + screen, where, listed)
 
 
 def focus_per_key(app, keys):
@@ -216,7 +219,7 @@ def main():
                         if all(button(app, c) for c in captions) else None)
         print("main menu:", [(b.name, b.description) for b in menu])
         assert menu[0].description == "阅读1998—2002年全部文章", menu[0].description
-        check_windows(app, "the main menu")
+        check_windows(app, "the main menu", "主菜单")
 
         press(menu[0])
         year = wait_for("the archive browser's years", lambda: button(app, "2002"))
@@ -247,7 +250,7 @@ def main():
         start = whole.index("先了解")
         assert text.setCaretOffset(start), "no caret"
         assert text.caretOffset == start, text.caretOffset
-        check_windows(app, "the archive browser")
+        check_windows(app, "the archive browser", "电子期刊")
 
         # The keys, as a reader without a pointer uses them: each stop Tab
         # reaches says what it is.
@@ -309,7 +312,7 @@ def main():
             press(button(app, caption))
             window = wait_for("the %s screen" % screen, lambda: dialog(screen) or question_answered_no())
             way_back = wait_for("its %s" % back, lambda: button(window, back))
-            check_windows(app, "the %s screen" % screen)
+            check_windows(app, "the %s screen" % screen, screen)
             press(way_back)
             wait_for("the main menu again", lambda: None if dialog(screen) else True)
         press(button(app, captions[5]))
@@ -320,7 +323,7 @@ def main():
             return button(window, "退出") if window else None
 
         end = wait_for("the exit screen's button", exit_button)
-        check_windows(app, "the exit screen")
+        check_windows(app, "the exit screen", "退出")
         press(end)
         PROGRAM = None
         assert proc.wait(timeout=30) == 0
