@@ -415,8 +415,27 @@ private:
         }
         // Everything a page shows comes from its own disc, through the same
         // confined lookup as the web view's (no file:, no network), read
-        // within the bounds of the disc's pages and pictures.
+        // within the bounds of the disc's pages and pictures. What is not
+        // found there is answered with nothing to show, never with no
+        // answer: given none, Qt reads the name itself, as a path of the
+        // file system (the document's loader, and the image handler's
+        // direct load of a picture it could not get).
         QVariant loadResource(int type, const QUrl& name) override
+        {
+            QVariant found = fromDisc(type, name);
+            if (type == QTextDocument::ImageResource && found.value<QImage>().isNull()) {
+                static const QImage nothing = [] {
+                    QImage blank(1, 1, QImage::Format_ARGB32);
+                    blank.fill(Qt::transparent);
+                    return blank;
+                }();
+                return nothing;
+            }
+            return found.isNull() ? QVariant(QString()) : found;
+        }
+
+    private:
+        QVariant fromDisc(int type, const QUrl& name)
         {
             const QUrl url = source().resolved(name);
             if (url.scheme() != QLatin1String(DiscScheme) || url.host() != m_host.discHost || !m_host.openOnDisc)
@@ -445,7 +464,6 @@ private:
             }
         }
 
-    private:
         ArticleViewHost m_host;
     };
 

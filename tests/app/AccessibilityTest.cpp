@@ -561,15 +561,20 @@ private slots:
 
         QTemporaryDir root;
         const QString disc = root.filePath("disc");
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QByteArray png;
-        {
+        const auto pngOf = [](QColor colour) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(colour);
+            QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             picture.save(&buffer, "PNG");
-        }
-        writeFile(root.filePath("outside.png"), png);
+            return png;
+        };
+        const QByteArray png = pngOf(Qt::red);
+        // Outside the disc: a colour nothing else has, so that it shows if
+        // it is ever drawn.
+        const QRgb outsideColour = qRgb(0x12, 0xab, 0x34);
+        writeFile(root.filePath("outside.png"), pngOf(QColor(outsideColour)));
         writeFile(disc + "/PIC/Logo.PNG", png);
         QVERIFY(QFile::link(root.filePath("outside.png"), disc + "/PIC/escape.png"));
         // A bitmap's header that asks for 100000 x 100000 pixels.
@@ -586,6 +591,8 @@ private slots:
             "<title>" + platform::toGbk(QStringLiteral("第一篇")) + "</title></head><body><p>"
             + platform::toGbk(QStringLiteral("先了解基本概念，再动手实践。")) + QByteArray("\x81\x40", 2)
             + platform::toGbk(QStringLiteral("字也在此。")) + "</p><img src=\"../../../pic/logo.png\">"
+            "<img src=\"" + QFile::encodeName(root.filePath("outside.png")) + "\"><img src=\"../../../../outside.png\">"
+            "<img src=\"" + QUrl::fromLocalFile(root.filePath("outside.png")).toEncoded() + "\">"
             "<a href=\"SECOND.HTM\">" + platform::toGbk(QStringLiteral("下一篇")) + "</a></body></html>");
         writeFile(disc + "/DATA/2002/HTM/second.htm",
             "<html><body><p>" + platform::toGbk(QStringLiteral("第二篇的句子。")) + "</p></body></html>");
@@ -635,6 +642,13 @@ private slots:
             for (int x = 0; x < shown.width() && !red; ++x)
                 red = shown.pixel(x, y) == qRgb(255, 0, 0);
         QVERIFY(red);
+        // Pictures the page names outside the disc (by path, by file: address,
+        // by climbing out of it) are neither drawn nor read.
+        bool outside = false;
+        for (int y = 0; y < shown.height() && !outside; ++y)
+            for (int x = 0; x < shown.width() && !outside; ++x)
+                outside = shown.pixel(x, y) == outsideColour;
+        QVERIFY(!outside);
         // The picture from the disc, found whatever its letter case; nothing
         // from outside the disc, the file system or the network.
         const std::pair<QString, bool> pictures[] = {
@@ -648,7 +662,7 @@ private slots:
         };
         for (const auto& [name, shown] : pictures) {
             const QVariant got = text->loadResource(QTextDocument::ImageResource, QUrl(name));
-            QVERIFY2(got.value<QImage>().isNull() != shown, qPrintable(name));
+            QVERIFY2((got.value<QImage>().size() == QSize(40, 30)) == shown, qPrintable(name));
         }
 
         // What a full-text search found is marked, whatever its case.
