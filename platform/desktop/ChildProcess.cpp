@@ -100,11 +100,8 @@ bool startChild(const QList<QByteArray>& argv, const QList<QByteArray>& environm
             return false;
         }
     std::vector<char*> args = pointers(argv);
-    QList<QByteArray> inherited;
-    if (environment.isEmpty())
-        for (char** e = environ; *e; ++e)
-            inherited.append(QByteArray(*e));
-    std::vector<char*> env = pointers(environment.isEmpty() ? inherited : environment);
+    std::vector<char*> given = pointers(environment);
+    char** const env = environment.isEmpty() ? environ : given.data();
     const QByteArray sink = output.isEmpty() ? QByteArrayLiteral("/dev/null") : output;
 
     // exec's failure comes back through a pipe that a successful exec closes.
@@ -137,7 +134,7 @@ bool startChild(const QList<QByteArray>& argv, const QList<QByteArray>& environm
         // The report pipe stays open (close-on-exec) until exec.
         ::close_range(3, unsigned(report[1]) - 1, 0);
         ::close_range(unsigned(report[1]) + 1, ~0U, 0);
-        ::execve(args[0], args.data(), env.data());
+        ::execve(args[0], args.data(), env);
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
         ::_exit(127);

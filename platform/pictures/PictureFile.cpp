@@ -7,7 +7,6 @@
 #include "disc/Limits.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
 
 namespace platform {
 
@@ -133,24 +131,16 @@ void prefetch(const std::vector<Where>& wheres)
     }));
 }
 
-disc::Result<gfx::Bitmap> loadJpeg(const Where& where)
+// The picture decoded ahead, if it stands; else the file read and decoded
+// now, as a JPEG whatever it holds when `jpegOnly`.
+disc::Result<gfx::Bitmap> load(const Where& where, bool jpegOnly)
 {
     if (Picture picture = takePrefetched(where))
         return std::move(*picture);
     auto bytes = where.read();
     if (!bytes)
         return bytes.failureDetails();
-    return decodeJpeg(asBytes(*bytes), where.shown());
-}
-
-disc::Result<gfx::Bitmap> loadPicture(const Where& where)
-{
-    if (Picture picture = takePrefetched(where))
-        return std::move(*picture);
-    auto file = where.read();
-    if (!file)
-        return file.failureDetails();
-    return decodePicture(*file, where.shown());
+    return jpegOnly ? decodeJpeg(asBytes(*bytes), where.shown()) : decodePicture(*bytes, where.shown());
 }
 
 } // namespace
@@ -165,11 +155,11 @@ void prefetchPictures(const disc::Disc& disc, const std::vector<std::string>& re
 
 disc::Result<gfx::Bitmap> loadJpeg(const disc::Disc& disc, std::string_view relative)
 {
-    return loadJpeg(Where { disc, std::string(relative) });
+    return load(Where { disc, std::string(relative) }, true);
 }
 disc::Result<gfx::Bitmap> loadPicture(const disc::Disc& disc, std::string_view relative)
 {
-    return loadPicture(Where { disc, std::string(relative) });
+    return load(Where { disc, std::string(relative) }, false);
 }
 
 disc::Result<gfx::Bitmap> decodePicture(const std::string& bytes, const std::string& shown)
