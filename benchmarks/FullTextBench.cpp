@@ -9,6 +9,7 @@
 // first search would in the background), queries, and with the program
 // built, the browser's rows after Enter.
 
+#include "Median.h"
 #include "archive/FullText.h"
 #include "archive/PageText.h"
 
@@ -46,12 +47,6 @@ namespace {
 
 constexpr int Years = 5, ArticlesAYear = 2000;
 constexpr size_t PoolCharacters = 3000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {

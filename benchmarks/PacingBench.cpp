@@ -5,6 +5,7 @@
 // centred as F11 shows it, against a Qt program drawing the same frames on
 // 32-bit images and scaling them smoothly onto its window.
 
+#include "Median.h"
 #include "controls/DesignScale.h"
 #include "transition/TTransitionView.h"
 
@@ -79,12 +80,6 @@ private:
     }
     QImage m_old, m_picture, m_frame;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

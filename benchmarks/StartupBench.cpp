@@ -9,6 +9,8 @@
 //
 // usage: startup_bench DISCFRONT BARE_WINDOW DISC
 
+#include "Median.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -34,12 +36,6 @@ double nowMs()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // A program under watch: the moments it reported, by name, as the

@@ -7,6 +7,7 @@
 //
 // usage: wine_bench PROBE.exe     (under an X server, or QT_QPA_PLATFORM=offscreen)
 
+#include "Median.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "platform/desktop/Wine.h"
 
@@ -38,12 +39,6 @@ bool waitFor(const QString& path, int ms)
         QThread::usleep(2000);
     }
     return true;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
