@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -102,19 +104,20 @@ QString chooseDiscOrImage(const QString& start)
 }
 
 // Asks for the disc's folder or image until the user gives one that holds a
-// disc, or gives up (an empty result). The choice is remembered for the next
-// start.
-QString askForDisc(QString start)
+// disc, or gives up (none). The choice is remembered for the next start; an
+// image is handed on as it was opened to be checked.
+std::optional<disc::Disc> askForDisc(QString start)
 {
     for (;;) {
         const QString chosen = chooseDiscOrImage(start);
         if (chosen.isEmpty())
-            return {};
+            return std::nullopt;
         if (QFileInfo(chosen).isFile()) {
-            const QString problem = imageProblem(chosen, openDisc(chosen));
+            auto opened = openDisc(chosen);
+            const QString problem = imageProblem(chosen, opened);
             if (problem.isEmpty()) {
                 platform::settings::setDiscFolder(chosen);
-                return chosen;
+                return *opened;
             }
             platform::MessageBoxes::current().show(nullptr, problem, QStringLiteral("discfront"),
                                                    platform::BoxIcon::Warning, platform::BoxButtons::Ok);
@@ -123,7 +126,7 @@ QString askForDisc(QString start)
         }
         if (platform::holdsDisc(chosen)) {
             platform::settings::setDiscFolder(chosen);
-            return chosen;
+            return openedFolder(chosen);
         }
         sayNoDisc(chosen);
         start = chosen;
@@ -133,23 +136,27 @@ QString askForDisc(QString start)
 // Where the disc is when the command line names none: the program's own
 // folder, a mounted disc or folder, the folder chosen last time, or (when
 // someone is there to answer) the user's choice.
-QString locateDisc(bool mayAsk)
+std::optional<disc::Disc> locateDisc(bool mayAsk)
 {
     const QString own = QCoreApplication::applicationDirPath();
     if (platform::holdsDisc(own))
-        return own;
+        return openedFolder(own);
     if (const QString found = platform::findDisc(platform::mediaRoots()); !found.isEmpty())
-        return found;
-    // The folder or image chosen last time.
+        return openedFolder(found);
+    // The folder or image chosen last time (an image opened once, here).
     const QString remembered = platform::settings::discFolder();
-    if (!remembered.isEmpty()
-        && (QFileInfo(remembered).isFile() ? imageProblem(remembered, openDisc(remembered)).isEmpty()
-                                           : platform::holdsDisc(remembered)))
-        return remembered;
+    if (!remembered.isEmpty()) {
+        if (!QFileInfo(remembered).isFile()) {
+            if (platform::holdsDisc(remembered))
+                return openedFolder(remembered);
+        } else if (auto opened = openDisc(remembered); imageProblem(remembered, opened).isEmpty()) {
+            return *opened;
+        }
+    }
     const QString start = remembered.isEmpty() ? QDir::homePath()
         : QFileInfo(remembered).isFile()       ? QFileInfo(remembered).absolutePath()
                                                : remembered;
-    return mayAsk ? askForDisc(start) : QString();
+    return mayAsk ? askForDisc(start) : std::nullopt;
 }
 
 } // namespace
@@ -169,28 +176,21 @@ DiscChoice chooseDisc(const QString& named, bool namedByOption, bool attended)
         }
         platform::MessageBoxes::current().show(nullptr, problem, QStringLiteral("discfront"), platform::BoxIcon::Warning,
                                                platform::BoxButtons::Ok);
-        const QString chosen = attended ? askForDisc(QFileInfo(named).absolutePath()) : QString();
-        if (chosen.isEmpty())
-            return { std::nullopt, attended ? ExitOk : ExitDiscComplained };
-        return { openedFolder(chosen), ExitOk };
+        return { attended ? askForDisc(QFileInfo(named).absolutePath()) : std::nullopt,
+                 attended ? ExitOk : ExitDiscComplained };
     }
     // A folder opened from the desktop that is not a disc is said so, and the
     // user may choose another. Unattended, the message is the run's answer.
     if (!named.isEmpty() && !namedByOption && !platform::holdsDisc(named)) {
         sayNoDisc(named);
-        const QString chosen = attended ? askForDisc(named) : QString();
-        if (chosen.isEmpty())
-            return { std::nullopt, attended ? ExitOk : ExitDiscComplained };
-        return { openedFolder(chosen), ExitOk };
+        return { attended ? askForDisc(named) : std::nullopt, attended ? ExitOk : ExitDiscComplained };
     }
     if (!named.isEmpty())
         return { openedFolder(named), ExitOk };
-    const QString found = locateDisc(attended);
-    if (found.isEmpty() && !attended) {
+    auto found = locateDisc(attended);
+    if (!found && !attended) {
         std::fprintf(stderr, "discfront: no disc found; name its folder with --disc\n");
         return { std::nullopt, ExitUsage };
     }
-    if (found.isEmpty())
-        return { std::nullopt, ExitOk }; // the user chose not to open one
-    return { openedFolder(found), ExitOk };
+    return { std::move(found), ExitOk }; // none: the user chose not to open one
 }

@@ -52,6 +52,15 @@ gfx::Color toColor(const QColor& c)
     return { static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()) };
 }
 
+// `area` scaled by the factors, with a pixel more round it, which smoothing
+// blends in.
+QRect scaledOut(const QRect& area, qreal sx, qreal sy)
+{
+    return QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
 } // namespace
 
 TCustomTransitionView::TCustomTransitionView(QWidget* parent)
@@ -503,11 +512,7 @@ QRect TCustomTransitionView::toControl(const QRect& area) const
     const QSize layout = layoutSize();
     if (layout == size() || layout.isEmpty())
         return area;
-    const qreal sx = qreal(width()) / layout.width(), sy = qreal(height()) / layout.height();
-    return QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
-        .toAlignedRect()
-        .adjusted(-1, -1, 1, 1)
-        .intersected(rect());
+    return scaledOut(area, qreal(width()) / layout.width(), qreal(height()) / layout.height()).intersected(rect());
 }
 
 QRegion TCustomTransitionView::toControl(const QRegion& area) const
@@ -528,7 +533,7 @@ QRegion TCustomTransitionView::toLayout(const QRegion& area) const
     const qreal sx = qreal(layout.width()) / width(), sy = qreal(layout.height()) / height();
     QRegion mapped;
     for (const QRect& r : area)
-        mapped += QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy).toAlignedRect().adjusted(-1, -1, 1, 1);
+        mapped += scaledOut(r, sx, sy);
     return mapped & QRect(QPoint(0, 0), layout);
 }
 
