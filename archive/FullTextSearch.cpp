@@ -18,9 +18,7 @@ using namespace terms;
 
 struct FullTextIndex::Private {
     Xapian::Database db;
-    // When the index is the disc's own, the disc a hit's page must be found
-    // on (none: a disc that could not be opened, where nothing is found).
-    bool pagesOnDisc = false;
+    // When the index is the disc's own, the disc a hit's page must be found on.
     std::optional<disc::Disc> disc;
 };
 
@@ -46,10 +44,8 @@ disc::Result<std::shared_ptr<FullTextIndex>> FullTextIndex::open(const std::stri
     if (format != StampFormat || (!expectedId.empty() && id != expectedId))
         return R::failure("the full-text index in %1 was made for another disc or version", disc::ErrorKind::Malformed, indexDir);
     std::shared_ptr<FullTextIndex> index(new FullTextIndex);
-    if (disc) {
-        index->d->pagesOnDisc = true;
+    if (disc)
         index->d->disc = *disc;
-    }
     try {
         index->d->db = Xapian::Database((dir / DatabaseFolder).string());
         // A damaged database often opens; reading from it shows.
@@ -83,7 +79,7 @@ FullTextResult FullTextIndex::search(std::string_view query, size_t limit, size_
             std::getline(data, hit.title);
             // The page is the index's word; a shipped index is the disc's,
             // and a name in it that leads off the disc (or to nothing) is no result.
-            if (d->pagesOnDisc && (!d->disc || !d->disc->find(hit.page))) {
+            if (d->disc && !d->disc->find(hit.page)) {
                 ++dropped;
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "Limits.h"
 #include "Text936.h"
+#include "Volume.h"
 #include "Zisofs.h"
 
 #include <algorithm>
@@ -48,11 +49,7 @@ constexpr unsigned char NotFinal = 0x80; // the file goes on in the next record
 
 // Where a volume descriptor's fields lie.
 namespace volume {
-constexpr int Primary = 1;
-constexpr int Supplementary = 2;
-constexpr int Terminator = 255;
 constexpr size_t BlockSize = 128;
-constexpr size_t Escapes = 88;
 constexpr size_t RootRecord = 156;
 } // namespace volume
 
@@ -327,15 +324,12 @@ Result<std::unique_ptr<Tree>> Tree::open(
         if (reader->read((16 + uint64_t(i)) * SectorBytes, d.data(), d.size())
             != int64_t(SectorBytes))
             break;
-        const auto* u = reinterpret_cast<const unsigned char*>(d.data());
-        if (std::memcmp(u + 1, "CD001", 5) != 0 || u[0] == volume::Terminator)
+        const DescriptorKind kind = descriptorKind(d);
+        if (kind == DescriptorKind::None || kind == DescriptorKind::Terminator)
             break;
-        if (u[0] == volume::Primary && !primary)
+        if (kind == DescriptorKind::Primary && !primary)
             primary = d;
-        const bool ucs2 = u[volume::Escapes] == 0x25 && u[volume::Escapes + 1] == 0x2F
-            && (u[volume::Escapes + 2] == 0x40 || u[volume::Escapes + 2] == 0x43
-                || u[volume::Escapes + 2] == 0x45);
-        if (u[0] == volume::Supplementary && u[6] == 1 && ucs2 && !joliet)
+        if (kind == DescriptorKind::Joliet && !joliet)
             joliet = d;
     }
     if (!primary && !joliet)

@@ -60,8 +60,8 @@ Result<std::vector<Item>> walk(const Disc& disc, uint64_t& totalBytes)
     return items;
 }
 
-Result<bool> copyFile(const Disc& disc, const Item& item, const std::string& target, uint64_t& done,
-    uint64_t total, const Progress& progress)
+Result<bool> copyFile(const Disc& disc, const Item& item, const std::string& target, std::vector<char>& buffer,
+    uint64_t& done, uint64_t total, const Progress& progress)
 {
     auto opened = disc.open(item.path, caps::TakeOutBytes);
     if (!opened) {
@@ -77,7 +77,6 @@ Result<bool> copyFile(const Disc& disc, const Item& item, const std::string& tar
     if (fd < 0)
         return failure(ErrorKind::Unreadable, "Cannot take file %1 out: " + std::string(std::strerror(errno)),
             disc.shownPath(item.path));
-    std::vector<char> buffer(1 << 20);
     uint64_t offset = 0;
     Result<bool> outcome = true;
     while (offset < file.size()) {
@@ -127,6 +126,7 @@ Result<bool> takeOut(const Disc& disc, const std::string& into, const Progress& 
     if (::mkdir(building.c_str(), 0755) != 0)
         return failure(ErrorKind::Unreadable, "Cannot make folder %1: " + std::string(std::strerror(errno)), building);
     uint64_t done = 0;
+    std::vector<char> buffer(1 << 20); // one for every file: a disc holds many small ones
     Result<bool> outcome = true;
     for (const Item& item : *items) {
         const std::string target = building + '/' + item.path;
@@ -135,7 +135,7 @@ Result<bool> takeOut(const Disc& disc, const std::string& into, const Progress& 
                 outcome = failure(ErrorKind::Unreadable,
                     "Cannot make folder %1: " + std::string(std::strerror(errno)), target);
         } else {
-            outcome = copyFile(disc, item, target, done, total, progress);
+            outcome = copyFile(disc, item, target, buffer, done, total, progress);
         }
         if (!outcome)
             break;
